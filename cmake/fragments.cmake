@@ -1,0 +1,21 @@
+# Each source folder keeps its build rules in small fragments (one per module), so that modules
+# can be added side by side without touching one shared list.
+macro(vz_include_fragments)
+  file(GLOB _vz_fragments CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cmake)
+  list(SORT _vz_fragments)
+  foreach(_f IN LISTS _vz_fragments)
+    include(${_f})
+  endforeach()
+endmacro()
+
+# vz_add_test(<name> SOURCES <files...> LIBS <targets...>)
+# A GoogleTest executable whose tests ctest runs one by one, from a scratch folder of its own.
+function(vz_add_test name)
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock vz_warnings)
+  set(_work ${CMAKE_BINARY_DIR}/testwork/${name})
+  file(MAKE_DIRECTORY ${_work})
+  gtest_discover_tests(${name} WORKING_DIRECTORY ${_work} DISCOVERY_TIMEOUT 60
+                       PROPERTIES ENVIRONMENT "VZ_TEST_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+endfunction()

@@ -1,0 +1,15 @@
+# Runs one fuzz target for a bounded time over a fresh copy of its seeds.
+file(REMOVE_RECURSE ${CORPUS})
+file(MAKE_DIRECTORY ${CORPUS})
+if(SEEDS AND EXISTS ${SEEDS})
+  file(GLOB _seeds ${SEEDS}/*)
+  if(_seeds)
+    file(COPY ${_seeds} DESTINATION ${CORPUS})
+  endif()
+endif()
+get_filename_component(_dir ${CORPUS} DIRECTORY)
+execute_process(COMMAND ${FUZZER} -max_total_time=${SECONDS} -rss_limit_mb=2048 -timeout=10 -print_final_stats=1 ${CORPUS}
+                WORKING_DIRECTORY ${_dir} RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "fuzzer ${FUZZER} failed with ${rc}")
+endif()

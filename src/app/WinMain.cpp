@@ -1,0 +1,2 @@
+#include "win32.h"
+int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) { return 0; }

@@ -1,0 +1,7 @@
+# The platform layer: our stand-in for the Windows interfaces the game calls.
+# vz_platform: kernel32/user32/gdi/winmm subsets in plain C++ (no SDL here).
+# vz_platform_entry: the program's main(), which enters the game's WinMain.
+add_library(vz_platform STATIC include/win32.h)
+set_target_properties(vz_platform PROPERTIES LINKER_LANGUAGE CXX)
+target_include_directories(vz_platform PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/include)
+target_link_libraries(vz_platform PRIVATE vz_warnings)
