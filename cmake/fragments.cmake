@@ -10,6 +10,8 @@ endmacro()
 
 # vz_add_test(<name> SOURCES <files...> LIBS <targets...>)
 # A GoogleTest executable whose tests ctest runs one by one, from a scratch folder of its own.
+# The tests of one executable share that folder, so they hold a lock on it and never overlap;
+# different executables still run side by side.
 function(vz_add_test name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
@@ -17,5 +19,5 @@ function(vz_add_test name)
   set(_work ${CMAKE_BINARY_DIR}/testwork/${name})
   file(MAKE_DIRECTORY ${_work})
   gtest_discover_tests(${name} WORKING_DIRECTORY ${_work} DISCOVERY_TIMEOUT 60
-                       PROPERTIES ENVIRONMENT "VZ_TEST_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+                       PROPERTIES ENVIRONMENT "VZ_TEST_SOURCE_DIR=${PROJECT_SOURCE_DIR}" RESOURCE_LOCK ${name})
 endfunction()

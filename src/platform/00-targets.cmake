@@ -5,3 +5,6 @@ add_library(vz_platform STATIC include/win32.h)
 set_target_properties(vz_platform PROPERTIES LINKER_LANGUAGE CXX)
 target_include_directories(vz_platform PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/include)
 target_link_libraries(vz_platform PRIVATE vz_warnings)
+
+add_library(vz_platform_entry OBJECT)
+target_link_libraries(vz_platform_entry PUBLIC vz_platform PRIVATE vz_warnings)

@@ -2,10 +2,12 @@
 // Game code includes this header (and its siblings) instead of any system header of Windows.
 #pragma once
 
+#include <cstdarg>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
-#include <cstdarg>
+#include <cstdlib>
+#include <cstring>
 
 // ---------------------------------------------------------------------------------------------
 // Basic types
@@ -106,8 +108,21 @@ typedef struct _FILETIME { DWORD dwLowDateTime; DWORD dwHighDateTime; } FILETIME
 #define E_NOINTERFACE ((HRESULT)0x80004002)
 
 // ---------------------------------------------------------------------------------------------
-// kernel32: files (backslash paths, resolved without regard to case where the exact spelling
-// does not exist), memory, directories
+// kernel32: files, memory, directories
+//
+// Path rules (every function here that takes a file or folder name):
+// - The game writes Windows paths: ".\Data\param.txt", "..\x", "Stage\ball.bmp", or absolute
+//   paths built from GetCurrentDirectoryA + '\' + name. Both '\' and '/' separate components;
+//   runs of separators count as one. A leading drive letter ("C:") is dropped; a leading separator
+//   makes the path absolute (root of the POSIX file system), anything else is relative to the
+//   current directory.
+// - Each component is looked up with its exact spelling first; when that does not exist, the
+//   folder is scanned and the first entry equal to it without regard to ASCII case is taken
+//   (as on Windows' case-insensitive file systems). "." and ".." keep their meaning.
+// - For a file being created, the existing parent folders are resolved the same way; the last
+//   component keeps the caller's spelling when no entry matches it.
+// - GetCurrentDirectoryA, GetModuleFileNameA and GetTempPathA answer POSIX paths ('/'); those
+//   work as input again, and so do the same paths with every '/' turned into '\'.
 // ---------------------------------------------------------------------------------------------
 #define GENERIC_READ 0x80000000u
 #define GENERIC_WRITE 0x40000000u
@@ -121,7 +136,15 @@ typedef struct _FILETIME { DWORD dwLowDateTime; DWORD dwHighDateTime; } FILETIME
 #define FILE_ATTRIBUTE_READONLY 0x00000001u
 #define FILE_ATTRIBUTE_DIRECTORY 0x00000010u
 #define FILE_ATTRIBUTE_ARCHIVE 0x00000020u
+#define FILE_ATTRIBUTE_HIDDEN 0x00000002u
+#define FILE_ATTRIBUTE_SYSTEM 0x00000004u
 #define FILE_ATTRIBUTE_NORMAL 0x00000080u
+#define FILE_ATTRIBUTE_TEMPORARY 0x00000100u
+#define FILE_FLAG_SEQUENTIAL_SCAN 0x08000000u
+#define FILE_FLAG_RANDOM_ACCESS 0x10000000u
+#define FILE_SHARE_DELETE 0x00000004u
+#define GENERIC_EXECUTE 0x20000000u
+#define GENERIC_ALL 0x10000000u
 #define FILE_BEGIN 0
 #define FILE_CURRENT 1
 #define FILE_END 2
@@ -140,6 +163,25 @@ typedef struct _FILETIME { DWORD dwLowDateTime; DWORD dwHighDateTime; } FILETIME
 #define ERROR_FILE_EXISTS 80L
 #define ERROR_INVALID_PARAMETER 87L
 #define ERROR_ALREADY_EXISTS 183L
+#define ERROR_INVALID_FUNCTION 1L
+#define ERROR_TOO_MANY_OPEN_FILES 4L
+#define ERROR_OUTOFMEMORY 14L
+#define ERROR_WRITE_FAULT 29L
+#define ERROR_READ_FAULT 30L
+#define ERROR_SHARING_VIOLATION 32L
+#define ERROR_DISK_FULL 112L
+#define ERROR_INSUFFICIENT_BUFFER 122L
+#define ERROR_INVALID_NAME 123L
+#define ERROR_NEGATIVE_SEEK 131L
+#define ERROR_DIR_NOT_EMPTY 145L
+#define ERROR_BAD_PATHNAME 161L
+#define ERROR_FILENAME_EXCED_RANGE 206L
+#define ERROR_NOT_SUPPORTED 50L
+#define ERROR_INVALID_WINDOW_HANDLE 1400L
+#define ERROR_CANNOT_FIND_WND_CLASS 1407L
+#define ERROR_CLASS_ALREADY_EXISTS 1410L
+#define ERROR_RESOURCE_NAME_NOT_FOUND 1814L
+#define NO_ERROR 0L
 
 typedef struct _SECURITY_ATTRIBUTES {
   DWORD nLength;
@@ -162,6 +204,7 @@ typedef struct _WIN32_FIND_DATAA {
   CHAR cAlternateFileName[14];
 } WIN32_FIND_DATAA, *LPWIN32_FIND_DATAA, WIN32_FIND_DATA, *LPWIN32_FIND_DATA;
 
+// Sharing modes, security attributes, flags and templates are accepted and not enforced.
 HANDLE CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode,
                    LPSECURITY_ATTRIBUTES lpSecurityAttributes, DWORD dwCreationDisposition,
                    DWORD dwFlagsAndAttributes, HANDLE hTemplateFile);
@@ -171,12 +214,23 @@ BOOL WriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOfBytesToWrite,
                LPDWORD lpNumberOfBytesWritten, LPOVERLAPPED lpOverlapped);
 DWORD GetFileSize(HANDLE hFile, LPDWORD lpFileSizeHigh);
 DWORD SetFilePointer(HANDLE hFile, LONG lDistanceToMove, PLONG lpDistanceToMoveHigh, DWORD dwMoveMethod);
+// One handle table serves files, find handles, mappings (and later threads and events).
 BOOL CloseHandle(HANDLE hObject);
+BOOL SetEndOfFile(HANDLE hFile);
+BOOL FlushFileBuffers(HANDLE hFile);
+BOOL CreateDirectoryA(LPCSTR lpPathName, LPSECURITY_ATTRIBUTES lpSecurityAttributes);
+BOOL RemoveDirectoryA(LPCSTR lpPathName);
+BOOL SetCurrentDirectoryA(LPCSTR lpPathName);
+BOOL CopyFileA(LPCSTR lpExistingFileName, LPCSTR lpNewFileName, BOOL bFailIfExists);
+BOOL MoveFileA(LPCSTR lpExistingFileName, LPCSTR lpNewFileName);
 BOOL DeleteFileA(LPCSTR lpFileName);
 DWORD GetFileAttributesA(LPCSTR lpFileName);
 DWORD GetCurrentDirectoryA(DWORD nBufferLength, LPSTR lpBuffer);
 UINT GetWindowsDirectoryA(LPSTR lpBuffer, UINT uSize);
+// The module path is the executable's POSIX path (/proc/self/exe).
 DWORD GetModuleFileNameA(HMODULE hModule, LPSTR lpFilename, DWORD nSize);
+// GetModuleHandleA(NULL) is the handle the entry point hands to WinMain.
+HMODULE GetModuleHandleA(LPCSTR lpModuleName);
 HANDLE FindFirstFileA(LPCSTR lpFileName, LPWIN32_FIND_DATAA lpFindFileData);
 BOOL FindNextFileA(HANDLE hFindFile, LPWIN32_FIND_DATAA lpFindFileData);
 BOOL FindClose(HANDLE hFindFile);
@@ -199,9 +253,12 @@ BOOL UnmapViewOfFile(LPCVOID lpBaseAddress);
 
 #define GMEM_FIXED 0x0000
 #define GMEM_MOVEABLE 0x0002
+#define GMEM_NOCOMPACT 0x0010
+#define GMEM_NODISCARD 0x0020
 #define GMEM_ZEROINIT 0x0040
 #define GPTR 0x0040
 #define GHND 0x0042
+// Global memory blocks are fixed: the handle is the block's address and GlobalLock returns it.
 HGLOBAL GlobalAlloc(UINT uFlags, SIZE_T dwBytes);
 LPVOID GlobalLock(HGLOBAL hMem);
 BOOL GlobalUnlock(HGLOBAL hMem);
@@ -215,9 +272,23 @@ DWORD timeGetTime();
 void Sleep(DWORD dwMilliseconds);
 DWORD GetTickCount();
 
+typedef UINT MMRESULT;
+#define TIMERR_NOERROR 0
+#define TIMERR_NOCANDO 97
+#define MMSYSERR_NOERROR 0
+typedef struct timecaps_tag {
+  UINT wPeriodMin;
+  UINT wPeriodMax;
+} TIMECAPS, *LPTIMECAPS;
+// The clock has millisecond resolution already: these succeed and change nothing.
+MMRESULT timeBeginPeriod(UINT uPeriod);
+MMRESULT timeEndPeriod(UINT uPeriod);
+MMRESULT timeGetDevCaps(LPTIMECAPS ptc, UINT cbtc);
+
 // ---------------------------------------------------------------------------------------------
 // Debugger output and message boxes
 // ---------------------------------------------------------------------------------------------
+// Written to standard error (whole strings, one writer at a time) unless a test replaced the sink.
 void OutputDebugStringA(LPCSTR lpOutputString);
 
 #define MB_OK 0x00000000u
@@ -234,6 +305,19 @@ void OutputDebugStringA(LPCSTR lpOutputString);
 #define IDCANCEL 2
 #define IDYES 6
 #define IDNO 7
+#define MB_YESNOCANCEL 0x00000003u
+#define MB_RETRYCANCEL 0x00000005u
+#define MB_ICONSTOP 0x00000010u
+#define MB_ICONASTERISK 0x00000040u
+#define MB_APPLMODAL 0x00000000u
+#define MB_SYSTEMMODAL 0x00001000u
+#define MB_TASKMODAL 0x00002000u
+#define MB_SETFOREGROUND 0x00010000u
+#define IDABORT 3
+#define IDRETRY 4
+#define IDIGNORE 5
+// Always writes caption and text to standard error. Without a display it returns at once with
+// IDOK; the window host (platform_host.h) may show a real box and answer its button.
 int MessageBoxA(HWND hWnd, LPCSTR lpText, LPCSTR lpCaption, UINT uType);
 
 // ---------------------------------------------------------------------------------------------
@@ -245,8 +329,17 @@ int lstrlenA(LPCSTR lpString);
 LPSTR lstrcpyA(LPSTR lpString1, LPCSTR lpString2);
 LPSTR lstrcpynA(LPSTR lpString1, LPCSTR lpString2, int iMaxLength);
 LPSTR lstrcatA(LPSTR lpString1, LPCSTR lpString2);
+// Like Windows, the output is cut at 1024 characters (1023 plus the terminating zero).
 int wsprintfA(LPSTR buffer, LPCSTR format, ...);
 int wvsprintfA(LPSTR buffer, LPCSTR format, va_list args);
+#define wsprintf wsprintfA
+#define wvsprintf wvsprintfA
+#define lstrcmpi lstrcmpiA
+#define lstrcmp lstrcmpA
+#define lstrlen lstrlenA
+#define lstrcpy lstrcpyA
+#define lstrcpyn lstrcpynA
+#define lstrcat lstrcatA
 
 // Rectangles and points
 BOOL PtInRect(const RECT* lprc, POINT pt);
@@ -259,3 +352,53 @@ BOOL UnionRect(LPRECT lprcDst, const RECT* lprcSrc1, const RECT* lprcSrc2);
 BOOL EqualRect(const RECT* lprc1, const RECT* lprc2);
 BOOL CopyRect(LPRECT lprcDst, const RECT* lprcSrc);
 BOOL InflateRect(LPRECT lprc, int dx, int dy);
+
+// ---------------------------------------------------------------------------------------------
+// Memory helpers of the Windows headers
+// ---------------------------------------------------------------------------------------------
+#define ZeroMemory(dest, len) std::memset((dest), 0, (len))
+#define FillMemory(dest, len, fill) std::memset((dest), (fill), (len))
+#define CopyMemory(dest, src, len) std::memcpy((dest), (src), (len))
+#define MoveMemory(dest, src, len) std::memmove((dest), (src), (len))
+
+#define MAKEINTRESOURCEA(i) ((LPSTR)((ULONG_PTR)((WORD)(i))))
+#define MAKEINTRESOURCE MAKEINTRESOURCEA
+#define IS_INTRESOURCE(p) ((((ULONG_PTR)(p)) >> 16) == 0)
+
+// ---------------------------------------------------------------------------------------------
+// The program's entry: the platform's main() makes the executable's folder the current
+// directory and calls the game's WinMain with the arguments after the program name.
+// ---------------------------------------------------------------------------------------------
+#define SW_HIDE 0
+#define SW_SHOWNORMAL 1
+#define SW_NORMAL 1
+#define SW_SHOWMINIMIZED 2
+#define SW_SHOWMAXIMIZED 3
+#define SW_MAXIMIZE 3
+#define SW_SHOWNOACTIVATE 4
+#define SW_SHOW 5
+#define SW_MINIMIZE 6
+#define SW_SHOWMINNOACTIVE 7
+#define SW_SHOWNA 8
+#define SW_RESTORE 9
+#define SW_SHOWDEFAULT 10
+int WINAPI WinMain(HINSTANCE hInstance, HINSTANCE hPrevInstance, LPSTR lpCmdLine, int nShowCmd);
+
+// ---------------------------------------------------------------------------------------------
+// The C run-time's rand/srand as the game knows them: Microsoft's 15-bit generator
+// (seed = seed * 214013 + 2531011, result (seed >> 16) & 0x7FFF, RAND_MAX 32767). The C library's
+// own rand has RAND_MAX 2^31-1, which would break every random range in the game. As in
+// Microsoft's multithreaded run-time, each thread has its own state, starting as if srand(1).
+// <cstdlib> is included above, so later includes of it (or <stdlib.h>) declare nothing new; the
+// macros rename rand/srand, and std::rand/std::srand are routed here too.
+// ---------------------------------------------------------------------------------------------
+int vz_rand();
+void vz_srand(unsigned int seed);
+namespace std {
+using ::vz_rand;
+using ::vz_srand;
+}
+#undef RAND_MAX
+#define RAND_MAX 32767
+#define rand vz_rand
+#define srand vz_srand

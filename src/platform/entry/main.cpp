@@ -1,0 +1,50 @@
+// The program's entry: behaves like a Windows program started from its own folder, then enters
+// the game's WinMain with the command line text after the program name.
+#include <unistd.h>
+
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "win32.h"
+
+namespace {
+
+// Arguments after the program name, joined by spaces; an argument with spaces or quotes (or an
+// empty one) is quoted as Windows' command line would carry it.
+std::string CommandLineText(int argc, char** argv) {
+  std::string text;
+  for (int i = 1; i < argc; ++i) {
+    if (i > 1) text += ' ';
+    const std::string arg = argv[i];
+    if (!arg.empty() && arg.find_first_of(" \t\"") == std::string::npos) {
+      text += arg;
+      continue;
+    }
+    text += '"';
+    for (char c : arg) {
+      if (c == '"') text += '\\';
+      text += c;
+    }
+    text += '"';
+  }
+  return text;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<char> exe(PATH_MAX + 1, '\0');
+  ssize_t length = readlink("/proc/self/exe", exe.data(), exe.size() - 1);
+  if (length > 0) {
+    std::string folder(exe.data(), static_cast<size_t>(length));
+    folder.erase(folder.find_last_of('/') == 0 ? 1 : folder.find_last_of('/'));
+    if (chdir(folder.c_str()) != 0) std::perror("chdir to the program's folder");
+  }
+  std::string commandLine = CommandLineText(argc, argv);
+  std::vector<char> buffer(commandLine.begin(), commandLine.end());
+  buffer.push_back('\0');
+  return WinMain(GetModuleHandleA(nullptr), nullptr, buffer.data(), SW_SHOWDEFAULT);
+}

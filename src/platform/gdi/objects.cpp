@@ -1,0 +1,245 @@
+// The GDI object table, fonts and memory device contexts.
+#include <cstring>
+#include <mutex>
+#include <unordered_map>
+
+#include "gdi_objects.h"
+
+namespace vz {
+namespace {
+
+struct GdiTable {
+  std::mutex mutex;
+  std::unordered_map<uintptr_t, std::shared_ptr<GdiObject>> objects;
+  uintptr_t next = 0x40000;
+  HGDIOBJ systemFont = nullptr;
+  HGDIOBJ guiFont = nullptr;
+};
+
+GdiTable& Table() {
+  static GdiTable* table = new GdiTable;
+  return *table;
+}
+
+std::shared_ptr<FontObject> MakeFont(const LOGFONTA& logfont) {
+  auto font = std::make_shared<FontObject>();
+  font->logfont = logfont;
+  font->logfont.lfFaceName[LF_FACESIZE - 1] = '\0';
+  return font;
+}
+
+}  // namespace
+
+HGDIOBJ AddGdiObject(std::shared_ptr<GdiObject> object) {
+  GdiTable& table = Table();
+  std::lock_guard<std::mutex> lock(table.mutex);
+  uintptr_t value;
+  do {
+    value = table.next;
+    table.next += 4;
+    if (table.next >= 0x7FFFFFF0u) table.next = 0x40000;
+  } while (table.objects.count(value) != 0);
+  table.objects.emplace(value, std::move(object));
+  return reinterpret_cast<HGDIOBJ>(value);
+}
+
+std::shared_ptr<GdiObject> FindGdiObject(HGDIOBJ handle) {
+  GdiTable& table = Table();
+  std::lock_guard<std::mutex> lock(table.mutex);
+  auto it = table.objects.find(reinterpret_cast<uintptr_t>(handle));
+  return it == table.objects.end() ? nullptr : it->second;
+}
+
+bool RemoveGdiObject(HGDIOBJ handle) {
+  std::shared_ptr<GdiObject> dropped;
+  GdiTable& table = Table();
+  std::lock_guard<std::mutex> lock(table.mutex);
+  auto it = table.objects.find(reinterpret_cast<uintptr_t>(handle));
+  if (it == table.objects.end()) return false;
+  dropped = std::move(it->second);
+  table.objects.erase(it);
+  return true;
+}
+
+}  // namespace vz
+
+using vz::DcObject;
+using vz::FontObject;
+
+// ---------------------------------------------------------------------------------------------
+// Fonts
+// ---------------------------------------------------------------------------------------------
+HFONT CreateFontIndirectA(const LOGFONTA* lplf) {
+  if (!lplf) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  return static_cast<HFONT>(vz::AddGdiObject(vz::MakeFont(*lplf)));
+}
+
+HFONT CreateFontA(int cHeight, int cWidth, int cEscapement, int cOrientation, int cWeight, DWORD bItalic,
+                  DWORD bUnderline, DWORD bStrikeOut, DWORD iCharSet, DWORD iOutPrecision, DWORD iClipPrecision,
+                  DWORD iQuality, DWORD iPitchAndFamily, LPCSTR pszFaceName) {
+  LOGFONTA lf;
+  std::memset(&lf, 0, sizeof lf);
+  lf.lfHeight = cHeight;
+  lf.lfWidth = cWidth;
+  lf.lfEscapement = cEscapement;
+  lf.lfOrientation = cOrientation;
+  lf.lfWeight = cWeight;
+  lf.lfItalic = static_cast<BYTE>(bItalic);
+  lf.lfUnderline = static_cast<BYTE>(bUnderline);
+  lf.lfStrikeOut = static_cast<BYTE>(bStrikeOut);
+  lf.lfCharSet = static_cast<BYTE>(iCharSet);
+  lf.lfOutPrecision = static_cast<BYTE>(iOutPrecision);
+  lf.lfClipPrecision = static_cast<BYTE>(iClipPrecision);
+  lf.lfQuality = static_cast<BYTE>(iQuality);
+  lf.lfPitchAndFamily = static_cast<BYTE>(iPitchAndFamily);
+  if (pszFaceName) lstrcpynA(lf.lfFaceName, pszFaceName, LF_FACESIZE);
+  return CreateFontIndirectA(&lf);
+}
+
+int GetObjectA(HGDIOBJ h, int c, LPVOID pv) {
+  auto font = vz::FindGdiObjectAs<FontObject>(h);
+  if (!font) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return 0;
+  }
+  if (!pv) return static_cast<int>(sizeof(LOGFONTA));
+  if (c <= 0) return 0;
+  const size_t n = static_cast<size_t>(c) < sizeof(LOGFONTA) ? static_cast<size_t>(c) : sizeof(LOGFONTA);
+  std::memcpy(pv, &font->logfont, n);
+  return static_cast<int>(n);
+}
+
+HGDIOBJ GetStockObject(int i) {
+  vz::GdiTable& table = vz::Table();
+  HGDIOBJ* slot;
+  const char* face;
+  {
+    std::lock_guard<std::mutex> lock(table.mutex);
+    if (i == SYSTEM_FONT) {
+      slot = &table.systemFont;
+      face = "System";
+    } else if (i == DEFAULT_GUI_FONT) {
+      slot = &table.guiFont;
+      face = "MS Shell Dlg";
+    } else {
+      return nullptr;
+    }
+    if (*slot) return *slot;
+  }
+  LOGFONTA lf;
+  std::memset(&lf, 0, sizeof lf);
+  lf.lfHeight = 16;
+  lf.lfWeight = FW_NORMAL;
+  lf.lfCharSet = DEFAULT_CHARSET;
+  lstrcpynA(lf.lfFaceName, face, LF_FACESIZE);
+  auto font = vz::MakeFont(lf);
+  font->stock = true;
+  HGDIOBJ handle = vz::AddGdiObject(font);
+  std::lock_guard<std::mutex> lock(table.mutex);
+  if (!*slot) *slot = handle;  // a racing first call keeps the first object
+  return *slot;
+}
+
+BOOL DeleteObject(HGDIOBJ ho) {
+  auto object = vz::FindGdiObject(ho);
+  if (!object || std::dynamic_pointer_cast<DcObject>(object)) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  if (object->stock) return TRUE;
+  return vz::RemoveGdiObject(ho) ? TRUE : FALSE;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Device contexts
+// ---------------------------------------------------------------------------------------------
+HDC CreateCompatibleDC(HDC hdc) {
+  auto dc = std::make_shared<DcObject>();
+  dc->font = static_cast<HFONT>(GetStockObject(SYSTEM_FONT));
+  dc->fontRef = vz::FindGdiObjectAs<FontObject>(dc->font);
+  return static_cast<HDC>(vz::AddGdiObject(dc));
+}
+
+BOOL DeleteDC(HDC hdc) {
+  if (!vz::FindGdiObjectAs<DcObject>(hdc)) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  return vz::RemoveGdiObject(hdc) ? TRUE : FALSE;
+}
+
+HGDIOBJ SelectObject(HDC hdc, HGDIOBJ h) {
+  auto dc = vz::FindGdiObjectAs<DcObject>(hdc);
+  auto object = vz::FindGdiObject(h);
+  if (!dc || !object) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return nullptr;
+  }
+  if (auto font = std::dynamic_pointer_cast<FontObject>(object)) {
+    HGDIOBJ previous = dc->font;
+    dc->font = static_cast<HFONT>(h);
+    dc->fontRef = font;
+    return previous;
+  }
+  if (auto region = std::dynamic_pointer_cast<vz::RegionObject>(object)) {
+    dc->clip = std::make_shared<vz::Region>(region->region);  // the DC keeps its own copy
+    return reinterpret_cast<HGDIOBJ>(static_cast<intptr_t>(vz::RegionKind(*dc->clip)));
+  }
+  SetLastError(ERROR_INVALID_PARAMETER);
+  return nullptr;
+}
+
+HGDIOBJ GetCurrentObject(HDC hdc, UINT type) {
+  auto dc = vz::FindGdiObjectAs<DcObject>(hdc);
+  if (!dc || type != OBJ_FONT) return nullptr;
+  return dc->font;
+}
+
+COLORREF SetTextColor(HDC hdc, COLORREF color) {
+  auto dc = vz::FindGdiObjectAs<DcObject>(hdc);
+  if (!dc) return CLR_INVALID;
+  COLORREF previous = dc->textColor;
+  dc->textColor = color;
+  return previous;
+}
+
+COLORREF GetTextColor(HDC hdc) {
+  auto dc = vz::FindGdiObjectAs<DcObject>(hdc);
+  return dc ? dc->textColor : CLR_INVALID;
+}
+
+COLORREF SetBkColor(HDC hdc, COLORREF color) {
+  auto dc = vz::FindGdiObjectAs<DcObject>(hdc);
+  if (!dc) return CLR_INVALID;
+  COLORREF previous = dc->bkColor;
+  dc->bkColor = color;
+  return previous;
+}
+
+COLORREF GetBkColor(HDC hdc) {
+  auto dc = vz::FindGdiObjectAs<DcObject>(hdc);
+  return dc ? dc->bkColor : CLR_INVALID;
+}
+
+int SetBkMode(HDC hdc, int mode) {
+  auto dc = vz::FindGdiObjectAs<DcObject>(hdc);
+  if (!dc || (mode != TRANSPARENT && mode != OPAQUE)) return 0;
+  int previous = dc->bkMode;
+  dc->bkMode = mode;
+  return previous;
+}
+
+int GetBkMode(HDC hdc) {
+  auto dc = vz::FindGdiObjectAs<DcObject>(hdc);
+  return dc ? dc->bkMode : 0;
+}
+
+// Seam: text output through FreeType (in the DC's font, colours and background mode) comes with
+// the GDI drawing work. Until then the call is accepted for a valid DC and draws nothing.
+BOOL TextOutA(HDC hdc, int x, int y, LPCSTR lpString, int c) {
+  if (!vz::FindGdiObjectAs<DcObject>(hdc) || c < 0 || (c > 0 && !lpString)) return FALSE;
+  return TRUE;
+}
