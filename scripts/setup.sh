@@ -7,6 +7,7 @@ packages=(
   clang libclang-rt-14-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   zlib1g-dev
+  libsdl2-dev libfreetype-dev fonts-ipafont-gothic fonts-dejavu-core
 )
 
 missing=()

@@ -1,0 +1,149 @@
+// The archive tool: folders round-trip through every format, the game reads what it makes, and
+// bad input gives a clear message and a non-zero exit.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <sstream>
+
+#include "archive.h"
+#include "pack/pelkfile.h"
+#include "pack_test_util.h"
+
+using namespace packtest;
+
+namespace {
+
+class PelkpackTest : public ScratchTest {
+ protected:
+  int Run(const std::vector<std::string>& args) {
+    m_out.str("");
+    m_err.str("");
+    return pelkpack::RunTool(args, m_out, m_err);
+  }
+  void MakeFolder() {
+    WriteFile("Data/param.txt", TextBytes(5000));
+    WriteFile("Data/Stage/ball.bmp", RandomBytes(4000, 3));
+    WriteFile("Data/Stage/zeros.raw", std::string(10000, '\0'));
+    WriteFile("Data/empty.txt", "");
+    WriteFile("Data/tiny.txt", "x");
+  }
+  std::ostringstream m_out;
+  std::ostringstream m_err;
+};
+
+std::vector<std::string> FolderFiles(const std::string& folder) {
+  std::vector<std::string> files;
+  for (const auto& e : fs::recursive_directory_iterator(folder)) {
+    if (e.is_regular_file()) files.push_back(fs::relative(e.path(), folder).generic_string());
+  }
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+TEST_F(PelkpackTest, RoundTripsAFolderInEveryFormat) {
+  MakeFolder();
+  for (const char* format : {"88lumens", "pelkpkDx", "pelkpack", "pelkpkEx"}) {
+    SCOPED_TRACE(format);
+    ASSERT_EQ(0, Run({"pack", "-f", format, "Data", "Data.dat"})) << m_err.str();
+    ASSERT_EQ(0, Run({"list", "Data.dat"})) << m_err.str();
+    EXPECT_NE(std::string::npos, m_out.str().find(std::string(format) + " 5 members"));
+    EXPECT_NE(std::string::npos, m_out.str().find("Stage\\ball.bmp"));
+    ASSERT_EQ(0, Run({"extract", "Data.dat", "Out"})) << m_err.str();
+    const std::vector<std::string> files = FolderFiles("Data");
+    ASSERT_EQ(files, FolderFiles("Out"));
+    for (const std::string& f : files) EXPECT_EQ(ReadFileText("Data/" + f), ReadFileText("Out/" + f)) << f;
+    fs::remove_all("Out");
+  }
+}
+
+TEST_F(PelkpackTest, PacksMembersOnlyWhenSmaller) {
+  MakeFolder();
+  ASSERT_EQ(0, Run({"pack", "Data"}));  // 88lumens beside the folder by default
+  std::vector<uint8_t> bytes = Bytes(ReadFileText("Data.dat"));
+  pelkpack::Format format;
+  std::vector<pelkpack::Entry> entries;
+  std::string error;
+  ASSERT_TRUE(pelkpack::ParseArchive(bytes, &format, &entries, &error)) << error;
+  EXPECT_EQ(pelkpack::Format::Lumens, format);
+  ASSERT_EQ(5u, entries.size());
+  for (const pelkpack::Entry& e : entries) {
+    const bool compressible = e.strName == "param.txt" || e.strName == "Stage\\zeros.raw";
+    EXPECT_EQ(compressible, e.dwPacked < e.dwSize) << e.strName;
+    EXPECT_LE(e.dwPacked, e.dwSize) << e.strName;
+  }
+  ASSERT_EQ(0, Run({"pack", "--store", "Data", "stored.dat"}));
+  ASSERT_TRUE(pelkpack::ParseArchive(Bytes(ReadFileText("stored.dat")), &format, &entries, &error));
+  for (const pelkpack::Entry& e : entries) EXPECT_EQ(e.dwPacked, e.dwSize);
+}
+
+TEST_F(PelkpackTest, TheGameReadsWhatItMakes) {
+  MakeFolder();
+  const std::string param = ReadFileText("Data/param.txt");
+  const std::string ball = ReadFileText("Data/Stage/ball.bmp");
+  for (const char* format : {"88lumens", "pelkpkDx", "pelkpack"}) {
+    ASSERT_EQ(0, Run({"pack", "-f", format, "Data"}));
+    fs::rename("Data", "Data.src");
+    CPackFile file;
+    ASSERT_EQ(PACK_READ_OK, file.Read(".\\Data\\param.txt")) << format;
+    EXPECT_EQ(param, Text(file.GetData(), file.GetSize()));
+    ASSERT_EQ(PACK_READ_OK, file.Read(".\\data\\stage\\BALL.BMP")) << format;
+    EXPECT_EQ(ball, Text(file.GetData(), file.GetSize()));
+    fs::rename("Data.src", "Data");
+  }
+}
+
+TEST_F(PelkpackTest, BadInput) {
+  MakeFolder();
+  WriteFile("junk.dat", "this is no archive");
+  WriteFile("cut.dat", RawArchive("pelkpack", 3, {{"a.txt", 52, 1, 1}}, 32, false, "a"));
+  WriteFile("past.dat", RawArchive("88lumens", 1, {{"a.txt", 56, 100, 100}}, 32, true, "a"));
+  WriteFile("broken.dat", RawArchive("88lumens", 1, {{"a.txt", 56, 100, 3}}, 32, true, "\xFF" "ab"));
+  WriteFile("evil.dat", RawArchive("pelkpack", 1, {{"..\\evil.txt", 52, 1, 1}}, 32, false, "e"));
+  WriteFile("Long/" + std::string(40, 'n') + ".txt", "x");
+  const struct {
+    std::vector<std::string> args;
+    int code;
+    const char* message;
+  } cases[] = {
+      {{}, 2, "usage:"},
+      {{"frobnicate"}, 2, "unknown command"},
+      {{"pack"}, 2, "usage:"},
+      {{"pack", "-f", "zip", "Data"}, 2, "-f needs"},
+      {{"pack", "--fast", "Data"}, 2, "unknown option"},
+      {{"pack", "NoSuchFolder"}, 1, "not a folder"},
+      {{"pack", "Long"}, 1, "too long"},
+      {{"pack", "Data", "no/such/dir/x.dat"}, 1, "cannot write"},
+      {{"list", "missing.dat"}, 1, "cannot open"},
+      {{"list", "junk.dat"}, 1, "unknown magic"},
+      {{"list", "cut.dat"}, 1, "entry table"},
+      {{"list", "past.dat"}, 1, "reaches past the end"},
+      {{"extract", "broken.dat", "x"}, 1, "broken"},
+      {{"extract", "evil.dat", "x"}, 1, "leaves the folder"},
+  };
+  for (const auto& c : cases) {
+    std::string line;
+    for (const std::string& a : c.args) line += a + " ";
+    EXPECT_EQ(c.code, Run(c.args)) << line;
+    EXPECT_NE(std::string::npos, m_err.str().find(c.message)) << line << "\n" << m_err.str();
+  }
+  EXPECT_FALSE(fs::exists("evil.txt"));
+  EXPECT_EQ(0, Run({"--help"}));
+  EXPECT_NE(std::string::npos, m_out.str().find("usage:"));
+}
+
+TEST_F(PelkpackTest, TheProgramRoundTripsAFolder) {
+  MakeFolder();
+  const std::string exe = PELKPACK_EXE;
+  ASSERT_EQ(0, std::system((exe + " pack Data >/dev/null").c_str()));
+  ASSERT_EQ(0, std::system((exe + " extract Data.dat Copy >/dev/null").c_str()));
+  const std::vector<std::string> files = FolderFiles("Data");
+  ASSERT_EQ(files, FolderFiles("Copy"));
+  for (const std::string& f : files) EXPECT_EQ(ReadFileText("Data/" + f), ReadFileText("Copy/" + f)) << f;
+  const int status = std::system((exe + " list nothing.dat 2>/dev/null").c_str());
+  EXPECT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(1, WEXITSTATUS(status));
+}
+
+}  // namespace
