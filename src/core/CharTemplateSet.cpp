@@ -85,41 +85,28 @@ int CCharTemplateSet::Load(const char* fileName, RecordMap& target) {
   // One header record serves every data line of the file: a column that a data line does not
   // reach keeps the previous line's value.
   CElasticRecord header;
-  int state = 0;  // 0 before the header, 1 inside it, 2 after it
+  RecordFileState state = RECORD_BEFORE_HEADER;
+  const std::string badHeader = std::string("ファイル形式が不正です : ") + fileName + "\n";
   char line[TEXT_LINE_BUFFER_SIZE];
   while (ReadTextLine(&file, line, sizeof(line), fileName)) {
     if (IsBlankLine(line)) continue;
     const char* text = line + CountLeadingWhiteSpace(line);
-    if (state == 0) {
-      if (MatchRecordKeyword(text, "STARTRECORD")) state = 1;
-    } else if (state == 1) {
-      std::string key;
-      std::string label;
-      const int tokens = ScanKeyLine(text, key, label);
-      if (tokens == 2) {
-        header.AddField(key, label);
-      } else if (tokens >= 0 && MatchRecordKeyword(text, "ENDRECORD")) {
-        state = 2;
-      } else {
-        DebugPrint("ファイル形式が不正です : %s\n", fileName);
-      }
+    if (!ReadRecordHeaderLine(state, header, text, badHeader)) continue;
+    // A data line needs an "ID" column to be kept by its ID.
+    if (!MatchRecordKeyword(text, "DATA") || !HasIdColumn(header)) {
+      DebugPrint("データ形式が不正です : %s\n", fileName);
+      continue;
+    }
+    header.SetData(text + 4);
+    CElasticRecord* record = new CElasticRecord();
+    *record = header;
+    const int id = record->GetInt("ID");
+    auto it = target.find(id);
+    if (it != target.end()) {
+      delete it->second;
+      it->second = record;
     } else {
-      // A data line needs an "ID" column to be kept by its ID.
-      if (!MatchRecordKeyword(text, "DATA") || !HasIdColumn(header)) {
-        DebugPrint("データ形式が不正です : %s\n", fileName);
-        continue;
-      }
-      header.SetData(text + 4);
-      CElasticRecord* record = new CElasticRecord();
-      *record = header;
-      const int id = record->GetInt("ID");
-      auto it = target.find(id);
-      if (it != target.end()) {
-        delete it->second;
-        it->second = record;
-      } else {
-        target[id] = record;
-      }
+      target[id] = record;
     }
   }
   pack_fclose(&file);

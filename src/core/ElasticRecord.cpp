@@ -53,6 +53,26 @@ int ScanKeyLine(const char* text, std::string& key, std::string& label) {
   return found;
 }
 
+bool ReadRecordHeaderLine(RecordFileState& state, CElasticRecord& header, const char* text,
+                          const std::string& badHeaderMessage) {
+  if (state == RECORD_BEFORE_HEADER) {
+    if (MatchRecordKeyword(text, "STARTRECORD")) state = RECORD_IN_HEADER;
+    return false;
+  }
+  if (state == RECORD_AFTER_HEADER) return true;
+  std::string key;
+  std::string label;
+  const int tokens = ScanKeyLine(text, key, label);
+  if (tokens == 2) {
+    header.AddField(key, label);
+  } else if (tokens >= 0 && MatchRecordKeyword(text, "ENDRECORD")) {
+    state = RECORD_AFTER_HEADER;
+  } else {
+    DebugPrint("%s", badHeaderMessage.c_str());
+  }
+  return false;
+}
+
 // ---------------------------------------------------------------------------------------------
 // Construction, copy, clearing
 // ---------------------------------------------------------------------------------------------
@@ -421,32 +441,20 @@ int CElasticRecord::Load(CPackFile* file) {
   if (file == nullptr) return 0;
   const std::string name = file->GetName();
   CElasticRecord header;
-  int state = 0;
+  RecordFileState state = RECORD_BEFORE_HEADER;
   char line[TEXT_LINE_BUFFER_SIZE];
   while (ReadTextLine(file, line, sizeof(line), name.c_str())) {
     if (IsBlankLine(line)) continue;
     const char* text = line + CountLeadingWhiteSpace(line);
-    if (state == 0) {
-      if (MatchRecordKeyword(text, "STARTRECORD")) state = 1;
-    } else if (state == 1) {
-      std::string key;
-      std::string label;
-      const int tokens = ScanKeyLine(text, key, label);
-      if (tokens == 2) {
-        header.AddField(key, label);
-      } else if (tokens >= 0 && MatchRecordKeyword(text, "ENDRECORD")) {
-        state = 2;
-      } else {
-        DebugPrint("CElasticRecord::Load() : ファイル形式が不正です\n");
-      }
-    } else {
-      if (MatchRecordKeyword(text, "DATA") && !header.GetColumnOrder().empty()) {
-        header.SetData(text + 4);
-        *this = header;
-        return 1;
-      }
-      DebugPrint("CElasticRecord::Load() : データ形式が不正です\n");
+    if (!ReadRecordHeaderLine(state, header, text, "CElasticRecord::Load() : ファイル形式が不正です\n")) {
+      continue;
     }
+    if (MatchRecordKeyword(text, "DATA") && !header.GetColumnOrder().empty()) {
+      header.SetData(text + 4);
+      *this = header;
+      return 1;
+    }
+    DebugPrint("CElasticRecord::Load() : データ形式が不正です\n");
   }
   return 0;
 }

@@ -100,3 +100,12 @@ bool MatchRecordKeyword(const char* text, const char* keyword);
 // RECORD_TOKEN_MAX bytes.
 enum { RECORD_TOKEN_MAX = 1023 };
 int ScanKeyLine(const char* text, std::string& key, std::string& label);
+
+// The line states of a record file: before STARTRECORD, inside the header, after ENDRECORD.
+enum RecordFileState { RECORD_BEFORE_HEADER, RECORD_IN_HEADER, RECORD_AFTER_HEADER };
+// Takes one non-blank line of a record file (after its leading white space) through the header
+// states, binding each key line's column in 'header'; a malformed header line is reported with
+// the caller's message. Answers true for a line that stands after the header, which the caller
+// reads as a data line.
+bool ReadRecordHeaderLine(RecordFileState& state, CElasticRecord& header, const char* text,
+                          const std::string& badHeaderMessage);
