@@ -8,6 +8,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   zlib1g-dev
   libsdl2-dev libfreetype-dev fonts-ipafont-gothic fonts-dejavu-core
+  libjpeg-dev espeak-ng
 )
 
 missing=()

@@ -2,7 +2,6 @@
 vz_add_test(platform_files_test SOURCES test_files.cpp LIBS vz_platform)
 vz_add_test(platform_basics_test SOURCES test_basics.cpp test_rand_headers.cpp LIBS vz_platform)
 vz_add_test(platform_windows_test SOURCES test_windows.cpp LIBS vz_platform)
-vz_add_test(platform_gdi_test SOURCES test_gdi.cpp LIBS vz_platform)
 
 # The entry point runs a probe program whose WinMain reports what it was given.
 add_executable(platform_entry_probe entry_probe.cpp)

@@ -1,5 +1,6 @@
 // The program's entry: behaves like a Windows program started from its own folder, then enters
-// the game's WinMain with the command line text after the program name.
+// the game's WinMain with the command line text after the program name, with the SDL host
+// attached for the time WinMain runs.
 #include <unistd.h>
 
 #include <climits>
@@ -8,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "sdl_host.h"
 #include "win32.h"
 
 namespace {
@@ -46,5 +48,9 @@ int main(int argc, char** argv) {
   std::string commandLine = CommandLineText(argc, argv);
   std::vector<char> buffer(commandLine.begin(), commandLine.end());
   buffer.push_back('\0');
-  return WinMain(GetModuleHandleA(nullptr), nullptr, buffer.data(), SW_SHOWDEFAULT);
+  // The window, its events and the screen come from SDL; without it the game still runs, unseen.
+  const bool hosted = vz::sdl::InstallHost();
+  const int result = WinMain(GetModuleHandleA(nullptr), nullptr, buffer.data(), SW_SHOWDEFAULT);
+  if (hosted) vz::sdl::UninstallHost();
+  return result;
 }

@@ -100,6 +100,7 @@ HFONT CreateFontA(int cHeight, int cWidth, int cEscapement, int cOrientation, in
 }
 
 int GetObjectA(HGDIOBJ h, int c, LPVOID pv) {
+  if (auto bitmap = vz::FindGdiObjectAs<vz::BitmapObject>(h)) return vz::GetBitmapObject(*bitmap, c, pv);
   auto font = vz::FindGdiObjectAs<FontObject>(h);
   if (!font) {
     SetLastError(ERROR_INVALID_HANDLE);
@@ -150,6 +151,12 @@ BOOL DeleteObject(HGDIOBJ ho) {
     return FALSE;
   }
   if (object->stock) return TRUE;
+  if (auto bitmap = std::dynamic_pointer_cast<vz::BitmapObject>(object)) {
+    if (bitmap->selectedIn) {  // deselect it first (or delete the DC)
+      SetLastError(ERROR_INVALID_PARAMETER);
+      return FALSE;
+    }
+  }
   return vz::RemoveGdiObject(ho) ? TRUE : FALSE;
 }
 
@@ -160,14 +167,19 @@ HDC CreateCompatibleDC(HDC hdc) {
   auto dc = std::make_shared<DcObject>();
   dc->font = static_cast<HFONT>(GetStockObject(SYSTEM_FONT));
   dc->fontRef = vz::FindGdiObjectAs<FontObject>(dc->font);
+  dc->bitmap = vz::StockBitmap();
+  dc->bitmapRef = vz::FindGdiObjectAs<vz::BitmapObject>(dc->bitmap);
   return static_cast<HDC>(vz::AddGdiObject(dc));
 }
 
+// Memory DCs only: the screen DC goes back with ReleaseDC, a surface's DC with the surface.
 BOOL DeleteDC(HDC hdc) {
-  if (!vz::FindGdiObjectAs<DcObject>(hdc)) {
+  auto dc = vz::FindGdiObjectAs<DcObject>(hdc);
+  if (!dc || dc->surface || dc->desktop) {
     SetLastError(ERROR_INVALID_HANDLE);
     return FALSE;
   }
+  vz::DetachDcBitmap(*dc);
   return vz::RemoveGdiObject(hdc) ? TRUE : FALSE;
 }
 
@@ -184,6 +196,19 @@ HGDIOBJ SelectObject(HDC hdc, HGDIOBJ h) {
     dc->fontRef = font;
     return previous;
   }
+  if (auto bitmap = std::dynamic_pointer_cast<vz::BitmapObject>(object)) {
+    // Only memory DCs hold bitmaps, and a bitmap sits in one DC at a time.
+    if (dc->surface || dc->desktop || (!bitmap->stock && bitmap->selectedIn && bitmap->selectedIn != hdc)) {
+      SetLastError(ERROR_INVALID_PARAMETER);
+      return nullptr;
+    }
+    HGDIOBJ previous = dc->bitmap;
+    vz::DetachDcBitmap(*dc);
+    dc->bitmap = static_cast<HBITMAP>(h);
+    dc->bitmapRef = bitmap;
+    if (!bitmap->stock) bitmap->selectedIn = hdc;
+    return previous;
+  }
   if (auto region = std::dynamic_pointer_cast<vz::RegionObject>(object)) {
     dc->clip = std::make_shared<vz::Region>(region->region);  // the DC keeps its own copy
     return reinterpret_cast<HGDIOBJ>(static_cast<intptr_t>(vz::RegionKind(*dc->clip)));
@@ -194,8 +219,10 @@ HGDIOBJ SelectObject(HDC hdc, HGDIOBJ h) {
 
 HGDIOBJ GetCurrentObject(HDC hdc, UINT type) {
   auto dc = vz::FindGdiObjectAs<DcObject>(hdc);
-  if (!dc || type != OBJ_FONT) return nullptr;
-  return dc->font;
+  if (!dc) return nullptr;
+  if (type == OBJ_FONT) return dc->font;
+  if (type == OBJ_BITMAP) return dc->bitmap;
+  return nullptr;
 }
 
 COLORREF SetTextColor(HDC hdc, COLORREF color) {
@@ -235,11 +262,4 @@ int SetBkMode(HDC hdc, int mode) {
 int GetBkMode(HDC hdc) {
   auto dc = vz::FindGdiObjectAs<DcObject>(hdc);
   return dc ? dc->bkMode : 0;
-}
-
-// Seam: text output through FreeType (in the DC's font, colours and background mode) comes with
-// the GDI drawing work. Until then the call is accepted for a valid DC and draws nothing.
-BOOL TextOutA(HDC hdc, int x, int y, LPCSTR lpString, int c) {
-  if (!vz::FindGdiObjectAs<DcObject>(hdc) || c < 0 || (c > 0 && !lpString)) return FALSE;
-  return TRUE;
 }

@@ -1,6 +1,5 @@
-// gdi32 subset: regions (plain C++), fonts, memory device contexts and their text settings.
-// Drawing (DIB sections, BitBlt, text on FreeType) comes with the GDI drawing work; TextOutA is
-// accepted and draws nothing until then.
+// gdi32 subset: regions, fonts, device contexts over DIB sections and surfaces, bitmaps (DIB
+// sections, BMP files), BitBlt/StretchDIBits between any two pixel formats, and text on FreeType.
 #pragma once
 
 #include "win32.h"
@@ -124,12 +123,13 @@ HFONT CreateFontA(int cHeight, int cWidth, int cEscapement, int cOrientation, in
 HFONT CreateFontIndirectA(const LOGFONTA* lplf);
 #define CreateFont CreateFontA
 #define CreateFontIndirect CreateFontIndirectA
-// Copies a font's LOGFONTA (cbBuffer >= sizeof(LOGFONTA)); returns the bytes written, 0 on error.
+// Copies a font's LOGFONTA, a bitmap's BITMAP or, with c >= sizeof(DIBSECTION), a DIB section's
+// DIBSECTION; returns the bytes written (the size needed when pv is null), 0 on error.
 int GetObjectA(HGDIOBJ h, int c, LPVOID pv);
 #define GetObject GetObjectA
 
-// Deletes a region or a font (a font still selected into a DC stays usable by that DC until it is
-// deselected, as the game always restores the previous font). FALSE for anything else.
+// Deletes a region, a font or a bitmap (one still selected into a DC stays usable by that DC until
+// it is deselected or the DC deleted). FALSE for anything else.
 BOOL DeleteObject(HGDIOBJ ho);
 
 #define SYSTEM_FONT 13
@@ -144,11 +144,13 @@ HGDIOBJ GetStockObject(int i);
 #define OPAQUE 2
 #define CLR_INVALID ((COLORREF)0xFFFFFFFF)
 
-// A memory DC: it starts with the system font, black text, a white opaque background.
+// A memory DC: it starts with the system font, black text, a white opaque background and a 1 x 1
+// monochrome stock bitmap; select a bitmap into it to draw.
 HDC CreateCompatibleDC(HDC hdc);
 BOOL DeleteDC(HDC hdc);
-// Selects a font (or a region as the clip region) and returns the previous font (for a region:
-// the region's kind). NULL (HGDI_ERROR for regions) when the DC or object is unknown.
+// Selects a font, a bitmap (into a memory DC; a bitmap can be selected into one DC at a time) or a
+// region (as the clip region, copied) and returns the previous font or bitmap (for a region: the
+// region's kind). NULL (HGDI_ERROR for regions) when the DC or object is unknown or unfit.
 HGDIOBJ SelectObject(HDC hdc, HGDIOBJ h);
 #define HGDI_ERROR ((HGDIOBJ)(intptr_t)-1)
 COLORREF SetTextColor(HDC hdc, COLORREF color);
@@ -161,8 +163,153 @@ int GetBkMode(HDC hdc);
 #define OBJ_FONT 6
 #define OBJ_DC 3
 #define OBJ_MEMDC 10
+#define OBJ_BITMAP 7
+// The DC's font (OBJ_FONT) or bitmap (OBJ_BITMAP).
 HGDIOBJ GetCurrentObject(HDC hdc, UINT type);
-// Seam: accepts the text and draws nothing for now (text output through FreeType, in the DC's
-// colours and background mode, comes with the GDI drawing work).
+// Draws Shift-JIS (CP932) text with its top-left corner at (x, y), turned by the font's escapement:
+// glyphs in the text colour, the character cells in the background colour when the mode is OPAQUE,
+// inside the DC's clip region. Monochrome glyphs (no anti-aliasing), so only the two colours ever
+// reach the pixels. Characters the face lacks come from IPAGothic.
 BOOL TextOutA(HDC hdc, int x, int y, LPCSTR lpString, int c);
 #define TextOut TextOutA
+// The size of the text's cells (width: the sum of the advances; height: the cell height).
+BOOL GetTextExtentPoint32A(HDC hdc, LPCSTR lpString, int c, LPSIZE psizl);
+#define GetTextExtentPoint32 GetTextExtentPoint32A
+
+typedef struct tagTEXTMETRICA {
+  LONG tmHeight;
+  LONG tmAscent;
+  LONG tmDescent;
+  LONG tmInternalLeading;
+  LONG tmExternalLeading;
+  LONG tmAveCharWidth;
+  LONG tmMaxCharWidth;
+  LONG tmWeight;
+  LONG tmOverhang;
+  LONG tmDigitizedAspectX;
+  LONG tmDigitizedAspectY;
+  BYTE tmFirstChar;
+  BYTE tmLastChar;
+  BYTE tmDefaultChar;
+  BYTE tmBreakChar;
+  BYTE tmItalic;
+  BYTE tmUnderlined;
+  BYTE tmStruckOut;
+  BYTE tmPitchAndFamily;
+  BYTE tmCharSet;
+} TEXTMETRICA, *LPTEXTMETRICA, TEXTMETRIC;
+BOOL GetTextMetricsA(HDC hdc, LPTEXTMETRICA lptm);
+#define GetTextMetrics GetTextMetricsA
+
+// ---------------------------------------------------------------------------------------------
+// Bitmaps and DIB sections
+//
+// A DIB section is 1, 4 or 8 bits (with a colour table), 16 bits (5-5-5, or BI_BITFIELDS masks),
+// 24 bits (B, G, R bytes) or 32 bits (B, G, R and an unused byte, or BI_BITFIELDS masks). A
+// positive biHeight is a bottom-up picture (its bottom row first in memory), a negative one top-down.
+// Rows are padded to 4 bytes.
+// ---------------------------------------------------------------------------------------------
+#define BI_RGB 0
+#define BI_RLE8 1
+#define BI_RLE4 2
+#define BI_BITFIELDS 3
+
+#define DIB_RGB_COLORS 0
+#define DIB_PAL_COLORS 1
+
+#define SRCCOPY ((DWORD)0x00CC0020)
+
+#define IMAGE_BITMAP 0
+#define LR_DEFAULTCOLOR 0x0000
+#define LR_LOADFROMFILE 0x0010
+#define LR_CREATEDIBSECTION 0x2000
+
+#pragma pack(push, 1)
+typedef struct tagBITMAPFILEHEADER {
+  WORD bfType;
+  DWORD bfSize;
+  WORD bfReserved1;
+  WORD bfReserved2;
+  DWORD bfOffBits;
+} BITMAPFILEHEADER;
+#pragma pack(pop)
+
+#pragma pack(push, 2)
+typedef struct tagBITMAPINFOHEADER {
+  DWORD biSize;
+  LONG biWidth;
+  LONG biHeight;
+  WORD biPlanes;
+  WORD biBitCount;
+  DWORD biCompression;
+  DWORD biSizeImage;
+  LONG biXPelsPerMeter;
+  LONG biYPelsPerMeter;
+  DWORD biClrUsed;
+  DWORD biClrImportant;
+} BITMAPINFOHEADER, *LPBITMAPINFOHEADER;
+#pragma pack(pop)
+
+typedef struct tagRGBQUAD {
+  BYTE rgbBlue;
+  BYTE rgbGreen;
+  BYTE rgbRed;
+  BYTE rgbReserved;
+} RGBQUAD;
+
+typedef struct tagBITMAPINFO {
+  BITMAPINFOHEADER bmiHeader;
+  RGBQUAD bmiColors[1];
+} BITMAPINFO, *LPBITMAPINFO;
+
+typedef struct tagBITMAP {
+  LONG bmType;
+  LONG bmWidth;
+  LONG bmHeight;
+  LONG bmWidthBytes;
+  WORD bmPlanes;
+  WORD bmBitsPixel;
+  LPVOID bmBits;
+} BITMAP, *LPBITMAP;
+
+typedef struct tagDIBSECTION {
+  BITMAP dsBm;
+  BITMAPINFOHEADER dsBmih;
+  DWORD dsBitfields[3];
+  HANDLE dshSection;
+  DWORD dsOffset;
+} DIBSECTION, *LPDIBSECTION;
+
+static_assert(sizeof(BITMAPFILEHEADER) == 14, "BITMAPFILEHEADER has its on-disk size");
+static_assert(sizeof(BITMAPINFOHEADER) == 40, "BITMAPINFOHEADER has its on-disk size");
+static_assert(sizeof(RGBQUAD) == 4, "RGBQUAD is four bytes");
+
+// A DIB section: *ppvBits receives its pixel memory. With hSection (a page-file mapping from
+// CreateFileMappingA) the pixels live in that mapping from byte `offset` on (a multiple of 4);
+// otherwise in memory of the section's own, cleared to 0. Only DIB_RGB_COLORS colour tables.
+HBITMAP CreateDIBSection(HDC hdc, const BITMAPINFO* pbmi, UINT usage, void** ppvBits, HANDLE hSection,
+                         DWORD offset);
+// All drawing is done at once, so there is nothing to flush.
+BOOL GdiFlush(void);
+
+// Copies a width x height block from (x1, y1) of hdcSrc to (x, y) of hdc, converting the pixel
+// format (alpha bits written as 0), clipped to both DCs and to the destination's clip region.
+// Only SRCCOPY.
+BOOL BitBlt(HDC hdc, int x, int y, int cx, int cy, HDC hdcSrc, int x1, int y1, DWORD rop);
+// Draws (xSrc, ySrc, SrcWidth, SrcHeight) of a DIB in memory stretched to the destination
+// rectangle (the nearest source pixel; sizes must be positive, SRCCOPY only). As in GDI, ySrc of a
+// bottom-up DIB counts from its bottom row; source pixels outside the DIB are not drawn. Returns
+// the destination height, 0 on failure.
+int StretchDIBits(HDC hdc, int xDest, int yDest, int DestWidth, int DestHeight, int xSrc, int ySrc, int SrcWidth,
+                  int SrcHeight, const void* lpBits, const BITMAPINFO* lpbmi, UINT iUsage, DWORD rop);
+
+// Loads a BMP file from disk (IMAGE_BITMAP with LR_LOADFROMFILE; size 0 x 0 only). With
+// LR_CREATEDIBSECTION the result is a DIB section of the file's format and orientation; without it
+// a bitmap in the display format (R5G6B5). Null for damaged or unsupported files.
+HANDLE LoadImageA(HINSTANCE hInst, LPCSTR name, UINT type, int cx, int cy, UINT fuLoad);
+#define LoadImage LoadImageA
+
+// The desktop's DC (hWnd NULL; a window's DC draws into the same place): a screen DC in the
+// display format R5G6B5. Release it with ReleaseDC.
+HDC GetDC(HWND hWnd);
+int ReleaseDC(HWND hWnd, HDC hDC);

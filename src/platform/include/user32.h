@@ -521,3 +521,192 @@ HWND CreateDialogParamA(HINSTANCE hInstance, LPCSTR lpTemplateName, HWND hWndPar
 BOOL EndDialog(HWND hDlg, INT_PTR nResult);
 LRESULT CALLBACK DefDlgProcA(HWND hDlg, UINT Msg, WPARAM wParam, LPARAM lParam);
 #define DefDlgProc DefDlgProcA
+
+// ---------------------------------------------------------------------------------------------
+// The message queue
+// ---------------------------------------------------------------------------------------------
+// One queue for the process (the game reads messages on its main thread only). Posted messages
+// come out in the order they were posted; before looking at the queue, PeekMessageA and
+// GetMessageA let the window host turn its events into messages. WM_QUIT (PostQuitMessage) comes
+// out only once no other message waits.
+typedef struct tagMSG {
+  HWND hwnd;
+  UINT message;
+  WPARAM wParam;
+  LPARAM lParam;
+  DWORD time;
+  POINT pt;
+} MSG, *PMSG, *LPMSG;
+
+#define PM_NOREMOVE 0x0000
+#define PM_REMOVE 0x0001
+#define PM_NOYIELD 0x0002
+
+// hWnd NULL: messages of every window and thread messages; (HWND)-1: thread messages only; a
+// window: that window's and its children's. wMsgFilterMin = wMsgFilterMax = 0: every message.
+BOOL PeekMessageA(LPMSG lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFilterMax, UINT wRemoveMsg);
+// Waits for a message; FALSE for WM_QUIT, -1 for a bad argument.
+BOOL GetMessageA(LPMSG lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFilterMax);
+// For WM_KEYDOWN (WM_SYSKEYDOWN) of a key that types a character, puts WM_CHAR (WM_SYSCHAR) at the
+// head of the queue so that it is the next message taken (US layout; Shift gives capitals).
+BOOL TranslateMessage(const MSG* lpMsg);
+// Calls the procedure of the message's window; 0 for thread messages and vanished windows.
+LRESULT DispatchMessageA(const MSG* lpMsg);
+// hWnd NULL posts a thread message. FALSE (ERROR_INVALID_WINDOW_HANDLE) for an unknown window.
+BOOL PostMessageA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam);
+BOOL PostThreadMessageA(DWORD idThread, UINT Msg, WPARAM wParam, LPARAM lParam);
+void PostQuitMessage(int nExitCode);
+#define PeekMessage PeekMessageA
+#define GetMessage GetMessageA
+#define DispatchMessage DispatchMessageA
+#define PostMessage PostMessageA
+#define PostThreadMessage PostThreadMessageA
+
+// ---------------------------------------------------------------------------------------------
+// Keyboard
+// ---------------------------------------------------------------------------------------------
+#define VK_LBUTTON 0x01
+#define VK_RBUTTON 0x02
+#define VK_CANCEL 0x03
+#define VK_MBUTTON 0x04
+#define VK_BACK 0x08
+#define VK_TAB 0x09
+#define VK_CLEAR 0x0C
+#define VK_RETURN 0x0D
+#define VK_SHIFT 0x10
+#define VK_CONTROL 0x11
+#define VK_MENU 0x12
+#define VK_PAUSE 0x13
+#define VK_CAPITAL 0x14
+#define VK_ESCAPE 0x1B
+#define VK_SPACE 0x20
+#define VK_PRIOR 0x21
+#define VK_NEXT 0x22
+#define VK_END 0x23
+#define VK_HOME 0x24
+#define VK_LEFT 0x25
+#define VK_UP 0x26
+#define VK_RIGHT 0x27
+#define VK_DOWN 0x28
+#define VK_SELECT 0x29
+#define VK_PRINT 0x2A
+#define VK_SNAPSHOT 0x2C
+#define VK_INSERT 0x2D
+#define VK_DELETE 0x2E
+#define VK_HELP 0x2F
+// '0'..'9' and 'A'..'Z' are their own virtual-key codes.
+#define VK_LWIN 0x5B
+#define VK_RWIN 0x5C
+#define VK_APPS 0x5D
+#define VK_NUMPAD0 0x60
+#define VK_NUMPAD1 0x61
+#define VK_NUMPAD2 0x62
+#define VK_NUMPAD3 0x63
+#define VK_NUMPAD4 0x64
+#define VK_NUMPAD5 0x65
+#define VK_NUMPAD6 0x66
+#define VK_NUMPAD7 0x67
+#define VK_NUMPAD8 0x68
+#define VK_NUMPAD9 0x69
+#define VK_MULTIPLY 0x6A
+#define VK_ADD 0x6B
+#define VK_SEPARATOR 0x6C
+#define VK_SUBTRACT 0x6D
+#define VK_DECIMAL 0x6E
+#define VK_DIVIDE 0x6F
+#define VK_F1 0x70
+#define VK_F2 0x71
+#define VK_F3 0x72
+#define VK_F4 0x73
+#define VK_F5 0x74
+#define VK_F6 0x75
+#define VK_F7 0x76
+#define VK_F8 0x77
+#define VK_F9 0x78
+#define VK_F10 0x79
+#define VK_F11 0x7A
+#define VK_F12 0x7B
+#define VK_NUMLOCK 0x90
+#define VK_SCROLL 0x91
+#define VK_LSHIFT 0xA0
+#define VK_RSHIFT 0xA1
+#define VK_LCONTROL 0xA2
+#define VK_RCONTROL 0xA3
+#define VK_LMENU 0xA4
+#define VK_RMENU 0xA5
+#define VK_OEM_1 0xBA
+#define VK_OEM_PLUS 0xBB
+#define VK_OEM_COMMA 0xBC
+#define VK_OEM_MINUS 0xBD
+#define VK_OEM_PERIOD 0xBE
+#define VK_OEM_2 0xBF
+#define VK_OEM_3 0xC0
+#define VK_OEM_4 0xDB
+#define VK_OEM_5 0xDC
+#define VK_OEM_6 0xDD
+#define VK_OEM_7 0xDE
+
+// High bit (0x8000) set while the key is down; 0 for unknown codes and without a window host.
+// VK_SHIFT, VK_CONTROL and VK_MENU count either key of the pair.
+SHORT GetAsyncKeyState(int vKey);
+
+// ---------------------------------------------------------------------------------------------
+// Screen, cursor, icons, common controls
+// ---------------------------------------------------------------------------------------------
+#define SM_CXSCREEN 0
+#define SM_CYSCREEN 1
+#define SM_CXVSCROLL 2
+#define SM_CYHSCROLL 3
+#define SM_CYCAPTION 4
+#define SM_CXBORDER 5
+#define SM_CYBORDER 6
+#define SM_CXDLGFRAME 7
+#define SM_CYDLGFRAME 8
+#define SM_CXFIXEDFRAME SM_CXDLGFRAME
+#define SM_CYFIXEDFRAME SM_CYDLGFRAME
+#define SM_CYMENU 15
+#define SM_CXFULLSCREEN 16
+#define SM_CYFULLSCREEN 17
+#define SM_MOUSEPRESENT 19
+#define SM_CXFRAME 32
+#define SM_CYFRAME 33
+// The screen the game sees is one 640 x 480 display (the desktop window's size).
+int GetSystemMetrics(int nIndex);
+
+#define IDC_ARROW MAKEINTRESOURCEA(32512)
+#define IDC_IBEAM MAKEINTRESOURCEA(32513)
+#define IDC_WAIT MAKEINTRESOURCEA(32514)
+#define IDC_CROSS MAKEINTRESOURCEA(32515)
+#define IDI_APPLICATION MAKEINTRESOURCEA(32512)
+// Cursors and icons are tokens: the host keeps the system's own arrow. LoadCursorA answers a
+// handle for the standard cursors (hInstance NULL) and NULL (ERROR_RESOURCE_NAME_NOT_FOUND) for
+// others; LoadIconA answers a handle for any id.
+HCURSOR LoadCursorA(HINSTANCE hInstance, LPCSTR lpCursorName);
+HCURSOR SetCursor(HCURSOR hCursor);
+HICON LoadIconA(HINSTANCE hInstance, LPCSTR lpIconName);
+// Keeps the rectangle (NULL frees the cursor); the host does not confine the real pointer.
+BOOL ClipCursor(const RECT* lpRect);
+BOOL GetClipCursor(LPRECT lpRect);
+#define LoadCursor LoadCursorA
+#define LoadIcon LoadIconA
+
+// comctl32: the built-in control classes are always registered.
+void InitCommonControls();
+
+// ---------------------------------------------------------------------------------------------
+// Finding windows
+// ---------------------------------------------------------------------------------------------
+typedef BOOL(CALLBACK* WNDENUMPROC)(HWND, LPARAM);
+// Top-level windows of this process, then the main windows of other running copies of a program
+// whose single-instance mutex this process opened (see synch.h): showing and bringing those to
+// the front asks the other copy to do it. FALSE when the callback stopped the enumeration.
+BOOL EnumWindows(WNDENUMPROC lpEnumFunc, LPARAM lParam);
+// A top-level window of this process by class and/or title (NULL matches any).
+HWND FindWindowA(LPCSTR lpClassName, LPCSTR lpWindowName);
+#define FindWindow FindWindowA
+// The id of the thread that created the window (the process's main thread here); *lpdwProcessId
+// receives the process id.
+DWORD GetWindowThreadProcessId(HWND hWnd, LPDWORD lpdwProcessId);
+// The class name a window was created with ("LISTBOX", "#32770", the registered name...).
+int GetClassNameA(HWND hWnd, LPSTR lpClassName, int nMaxCount);
+#define GetClassName GetClassNameA

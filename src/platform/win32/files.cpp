@@ -465,6 +465,10 @@ UINT GetWindowsDirectoryA(LPSTR lpBuffer, UINT uSize) {
 
 HMODULE GetModuleHandleA(LPCSTR lpModuleName) {
   if (lpModuleName) {
+    // The kernel module stands for the functions reached through GetProcAddress (toolhelp.h).
+    if (lstrcmpiA(lpModuleName, "KERNEL32.DLL") == 0 || lstrcmpiA(lpModuleName, "KERNEL32") == 0) {
+      return reinterpret_cast<HMODULE>(static_cast<uintptr_t>(0x7FFA0000u));
+    }
     g_lastError = 126;  // ERROR_MOD_NOT_FOUND: there are no other modules
     return nullptr;
   }

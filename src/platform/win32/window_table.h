@@ -76,3 +76,20 @@ HWND CreateWindowInternal(DWORD exStyle, LPCSTR className, LPCSTR windowName, DW
 RECT FrameInsets(DWORD style, DWORD exStyle, bool hasMenu);
 
 }  // namespace vz
+
+namespace vz {
+
+// Top-level windows of this process (not the desktop), in creation order.
+std::vector<HWND> LocalTopLevelWindows();
+// The message queue drops what was posted to a window that is destroyed.
+void DiscardWindowMessages(HWND hwnd);
+
+// Other running copies of the program (synch.h, instance.cpp): their main windows appear to
+// EnumWindows as stand-in handles; showing or fronting one asks that copy over its socket.
+void PollInstanceRequests();
+std::vector<HWND> RemoteInstanceWindows();
+bool IsRemoteInstanceWindow(HWND hwnd);
+DWORD RemoteInstanceProcess(HWND hwnd);
+bool AskRemoteInstance(HWND hwnd, const char* request);
+
+}  // namespace vz

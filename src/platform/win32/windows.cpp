@@ -1,4 +1,6 @@
 // user32 windows: classes, the window table, synchronous messages, geometry, focus, properties.
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstring>
 #include <functional>
@@ -345,6 +347,7 @@ void FinishDestroyTree(HWND hwnd) {
     if (table.active == hwnd) table.active = nullptr;
   }
   if (menu) DestroyMenu(menu);
+  vz::DiscardWindowMessages(hwnd);
   if (WindowHost* host = vz::Host()) host->WindowDestroyed(hwnd);
 }
 
@@ -443,6 +446,9 @@ LRESULT CALLBACK DefWindowProcA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lPara
       if ((wParam & 0xFFF0) == SC_CLOSE) SendMessageA(hWnd, WM_CLOSE, 0, 0);
       if ((wParam & 0xFFF0) == SC_MINIMIZE) ShowWindow(hWnd, SW_MINIMIZE);
       if ((wParam & 0xFFF0) == SC_RESTORE) ShowWindow(hWnd, SW_RESTORE);
+      return 0;
+    case WM_SYSKEYDOWN:
+      if (wParam == VK_F4) SendMessageA(hWnd, WM_SYSCOMMAND, SC_CLOSE, 0);  // Alt+F4
       return 0;
     case WM_SETCURSOR:
     case WM_ERASEBKGND: return 0;
@@ -638,12 +644,17 @@ BOOL MoveWindow(HWND hWnd, int X, int Y, int nWidth, int nHeight, BOOL bRepaint)
 }
 
 BOOL ShowWindow(HWND hWnd, int nCmdShow) {
-  bool wasVisible, nowVisible;
+  if (vz::IsRemoteInstanceWindow(hWnd)) {
+    const std::string request = "show " + std::to_string(nCmdShow);
+    return vz::AskRemoteInstance(hWnd, request.c_str()) ? TRUE : FALSE;
+  }
+  bool wasVisible, nowVisible, wasMinimized, nowMinimized, topLevel;
   {
     std::lock_guard<std::recursive_mutex> lock(WindowMutex());
     auto w = FindWindowEntry(hWnd);
     if (!w) return FALSE;
     wasVisible = (w->style & WS_VISIBLE) != 0;
+    wasMinimized = (w->style & WS_MINIMIZE) != 0;
     nowVisible = nCmdShow != SW_HIDE;
     if (nowVisible) {
       w->style |= WS_VISIBLE;
@@ -660,10 +671,24 @@ BOOL ShowWindow(HWND hWnd, int nCmdShow) {
       case SW_SHOWMAXIMIZED: w->style |= WS_MAXIMIZE; break;
       default: break;
     }
+    nowMinimized = (w->style & WS_MINIMIZE) != 0;
+    topLevel = !(w->style & WS_CHILD);
   }
+  WindowHost* host = vz::Host();
   if (wasVisible != nowVisible) {
-    if (WindowHost* host = vz::Host()) host->WindowShown(hWnd, nowVisible ? TRUE : FALSE);
-    SendMessageA(hWnd, WM_SHOWWINDOW, nowVisible ? TRUE : FALSE, 0);
+    if (host) host->WindowShown(hWnd, nowVisible ? TRUE : FALSE);
+  }
+  if (host && topLevel) host->WindowShowCommand(hWnd, nCmdShow);
+  if (wasVisible != nowVisible) SendMessageA(hWnd, WM_SHOWWINDOW, nowVisible ? TRUE : FALSE, 0);
+  // A top-level window that is minimised loses the activation (the high word says minimised);
+  // one that comes back from the task bar gets it again.
+  if (topLevel && nowVisible && wasMinimized != nowMinimized && IsWindow(hWnd)) {
+    if (nowMinimized) {
+      SendMessageA(hWnd, WM_ACTIVATE, MAKELONG(WA_INACTIVE, 1), 0);
+    } else {
+      SetActiveWindow(hWnd);
+      SendMessageA(hWnd, WM_ACTIVATE, MAKELONG(WA_ACTIVE, 0), 0);
+    }
   }
   return wasVisible ? TRUE : FALSE;
 }
@@ -809,9 +834,69 @@ HWND SetActiveWindow(HWND hWnd) {
 HWND GetForegroundWindow() { return GetActiveWindow(); }
 
 BOOL SetForegroundWindow(HWND hWnd) {
+  if (vz::IsRemoteInstanceWindow(hWnd)) return vz::AskRemoteInstance(hWnd, "front") ? TRUE : FALSE;
   if (!IsWindow(hWnd)) return FALSE;
   SetActiveWindow(hWnd);
+  if (WindowHost* host = vz::Host()) host->WindowRaised(hWnd);
   return TRUE;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Finding windows
+// ---------------------------------------------------------------------------------------------
+namespace vz {
+
+std::vector<HWND> LocalTopLevelWindows() {
+  std::lock_guard<std::recursive_mutex> lock(WindowMutex());
+  std::vector<HWND> windows;
+  for (auto& entry : Table().windows) {
+    if (!(entry.second->style & WS_CHILD) && entry.second->handle != Table().desktop) {
+      windows.push_back(entry.second->handle);
+    }
+  }
+  return windows;
+}
+
+}  // namespace vz
+
+BOOL EnumWindows(WNDENUMPROC lpEnumFunc, LPARAM lParam) {
+  if (!lpEnumFunc) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  std::vector<HWND> windows = vz::LocalTopLevelWindows();
+  for (HWND remote : vz::RemoteInstanceWindows()) windows.push_back(remote);
+  for (HWND hwnd : windows) {
+    if (!IsWindow(hwnd) && !vz::IsRemoteInstanceWindow(hwnd)) continue;  // destroyed by the callback
+    if (!lpEnumFunc(hwnd, lParam)) return FALSE;
+  }
+  return TRUE;
+}
+
+HWND FindWindowA(LPCSTR lpClassName, LPCSTR lpWindowName) {
+  std::lock_guard<std::recursive_mutex> lock(WindowMutex());
+  for (HWND hwnd : vz::LocalTopLevelWindows()) {
+    auto w = FindWindowEntry(hwnd);
+    if (!w) continue;
+    if (lpClassName && vz::NameOrAtom(lpClassName) != vz::Lower(w->className)) continue;
+    if (lpWindowName && w->text != lpWindowName) continue;
+    return hwnd;
+  }
+  return nullptr;
+}
+
+DWORD GetWindowThreadProcessId(HWND hWnd, LPDWORD lpdwProcessId) {
+  DWORD process = 0;
+  if (vz::IsRemoteInstanceWindow(hWnd)) {
+    process = vz::RemoteInstanceProcess(hWnd);
+  } else if (IsWindow(hWnd)) {
+    process = static_cast<DWORD>(getpid());
+  } else {
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return 0;
+  }
+  if (lpdwProcessId) *lpdwProcessId = process;
+  return process;  // the main thread's id is the process id
 }
 
 HWND GetDesktopWindow() {
@@ -891,3 +976,15 @@ void SetWindowHost(WindowHost* host) {
 }
 
 WindowHost* GetWindowHost() { return vz::Host(); }
+
+int GetClassNameA(HWND hWnd, LPSTR lpClassName, int nMaxCount) {
+  if (!lpClassName || nMaxCount <= 0) return 0;
+  lpClassName[0] = '\0';
+  std::lock_guard<std::recursive_mutex> lock(WindowMutex());
+  auto w = FindWindowEntry(hWnd);
+  if (!w) return 0;
+  const size_t n = std::min<size_t>(w->className.size(), static_cast<size_t>(nMaxCount - 1));
+  std::memcpy(lpClassName, w->className.data(), n);
+  lpClassName[n] = '\0';
+  return static_cast<int>(n);
+}

@@ -1,0 +1,242 @@
+// Pixel access and format conversion for GDI drawing.
+#include "pixels.h"
+
+#include <climits>
+
+namespace vz {
+namespace {
+
+struct Channel {
+  int shift = 0;
+  int width = 0;
+};
+
+Channel MaskChannel(uint32_t mask) {
+  Channel c;
+  if (mask == 0) return c;
+  while (((mask >> c.shift) & 1u) == 0) ++c.shift;
+  uint32_t rest = mask >> c.shift;
+  while (rest & 1u) {
+    ++c.width;
+    rest >>= 1;
+  }
+  return c;
+}
+
+// A channel's bits widened to 8 by repeating them (5 bits abcde -> abcdeabc).
+uint8_t Expand(uint32_t raw, uint32_t mask) {
+  const Channel c = MaskChannel(mask);
+  if (c.width == 0) return 0;
+  const uint32_t v = (raw & mask) >> c.shift;
+  if (c.width >= 8) return static_cast<uint8_t>(v >> (c.width - 8));
+  uint32_t out = 0;
+  for (int pos = 8 - c.width;; pos -= c.width) {
+    out |= pos >= 0 ? v << pos : v >> -pos;
+    if (pos <= 0) break;
+  }
+  return static_cast<uint8_t>(out);
+}
+
+// An 8-bit channel cut to the mask's width (the low bits dropped).
+uint32_t Shrink(uint8_t value, uint32_t mask) {
+  const Channel c = MaskChannel(mask);
+  if (c.width == 0) return 0;
+  const uint32_t v = c.width >= 8 ? static_cast<uint32_t>(value) << (c.width - 8) : value >> (8 - c.width);
+  return (v << c.shift) & mask;
+}
+
+bool Contiguous(uint32_t mask) {
+  if (mask == 0) return false;
+  const Channel c = MaskChannel(mask);
+  return c.width == 32 || (mask >> c.shift) == ((1u << c.width) - 1);
+}
+
+}  // namespace
+
+uint32_t DibStride(LONG width, int bitCount) {
+  if (width <= 0 || bitCount <= 0) return 0;
+  const uint64_t bits = static_cast<uint64_t>(width) * static_cast<uint64_t>(bitCount);
+  const uint64_t stride = ((bits + 31) / 32) * 4;
+  return stride > 0x7FFFFFFFull ? 0 : static_cast<uint32_t>(stride);
+}
+
+int DibColorCount(const BITMAPINFOHEADER& header) {
+  if (header.biBitCount > 8) return 0;
+  const int full = 1 << header.biBitCount;
+  if (header.biClrUsed == 0 || header.biClrUsed > static_cast<DWORD>(full)) return full;
+  return static_cast<int>(header.biClrUsed);
+}
+
+bool DibView(const BITMAPINFOHEADER& header, const DWORD* bitfields, const RGBQUAD* colors, int colorCount,
+             uint8_t* bits, PixelView* view) {
+  // Limits far beyond any picture of the game keep every size computation inside 32 bits.
+  const LONG kMaxSide = 1 << 15;
+  if (header.biWidth <= 0 || header.biWidth > kMaxSide || header.biHeight == 0 || header.biHeight < -kMaxSide ||
+      header.biHeight > kMaxSide || header.biPlanes != 1)
+    return false;
+  PixelView v;
+  v.bitCount = header.biBitCount;
+  switch (header.biBitCount) {
+    case 1:
+    case 4:
+    case 8:
+      if (header.biCompression != BI_RGB) return false;
+      if (colors && colorCount > 0) v.palette.assign(colors, colors + colorCount);
+      break;
+    case 16:
+    case 32:
+      if (header.biCompression == BI_BITFIELDS) {
+        if (!bitfields || !Contiguous(bitfields[0]) || !Contiguous(bitfields[1]) || !Contiguous(bitfields[2]))
+          return false;
+        v.rMask = bitfields[0];
+        v.gMask = bitfields[1];
+        v.bMask = bitfields[2];
+        if (header.biBitCount == 16 && ((v.rMask | v.gMask | v.bMask) >> 16) != 0) return false;
+      } else if (header.biCompression == BI_RGB) {
+        if (header.biBitCount == 16) {
+          v.rMask = 0x7C00;
+          v.gMask = 0x03E0;
+          v.bMask = 0x001F;
+        } else {
+          v.rMask = 0xFF0000;
+          v.gMask = 0x00FF00;
+          v.bMask = 0x0000FF;
+        }
+      } else {
+        return false;
+      }
+      break;
+    case 24:
+      if (header.biCompression != BI_RGB) return false;
+      v.rMask = 0xFF0000;
+      v.gMask = 0x00FF00;
+      v.bMask = 0x0000FF;
+      break;
+    default:
+      return false;
+  }
+  const uint32_t stride = DibStride(header.biWidth, header.biBitCount);
+  if (stride == 0) return false;
+  v.width = header.biWidth;
+  v.height = header.biHeight < 0 ? -header.biHeight : header.biHeight;
+  if (header.biHeight > 0) {  // bottom-up: the top row is the last one in memory
+    v.top = bits ? bits + static_cast<size_t>(stride) * static_cast<size_t>(v.height - 1) : nullptr;
+    v.stride = -static_cast<ptrdiff_t>(stride);
+  } else {
+    v.top = bits;
+    v.stride = static_cast<ptrdiff_t>(stride);
+  }
+  *view = std::move(v);
+  return true;
+}
+
+uint32_t ReadRaw(const PixelView& view, int x, int y) {
+  const uint8_t* row = view.top + view.stride * y;
+  switch (view.bitCount) {
+    case 1:
+      return (row[x >> 3] >> (7 - (x & 7))) & 1u;
+    case 4:
+      return (x & 1) ? row[x >> 1] & 0x0Fu : row[x >> 1] >> 4;
+    case 8:
+      return row[x];
+    case 16:
+      return static_cast<uint32_t>(row[2 * x]) | static_cast<uint32_t>(row[2 * x + 1]) << 8;
+    case 24: {
+      const uint8_t* p = row + 3 * static_cast<size_t>(x);
+      return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16;
+    }
+    case 32: {
+      const uint8_t* p = row + 4 * static_cast<size_t>(x);
+      return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
+             static_cast<uint32_t>(p[3]) << 24;
+    }
+    default:
+      return 0;
+  }
+}
+
+void WriteRaw(const PixelView& view, int x, int y, uint32_t value) {
+  uint8_t* row = view.top + view.stride * y;
+  switch (view.bitCount) {
+    case 1: {
+      const uint8_t bit = static_cast<uint8_t>(0x80u >> (x & 7));
+      row[x >> 3] = static_cast<uint8_t>((value & 1u) ? (row[x >> 3] | bit) : (row[x >> 3] & ~bit));
+      break;
+    }
+    case 4: {
+      uint8_t& b = row[x >> 1];
+      b = (x & 1) ? static_cast<uint8_t>((b & 0xF0) | (value & 0x0F))
+                  : static_cast<uint8_t>((b & 0x0F) | ((value & 0x0F) << 4));
+      break;
+    }
+    case 8:
+      row[x] = static_cast<uint8_t>(value);
+      break;
+    case 16:
+      row[2 * x] = static_cast<uint8_t>(value);
+      row[2 * x + 1] = static_cast<uint8_t>(value >> 8);
+      break;
+    case 24: {
+      uint8_t* p = row + 3 * static_cast<size_t>(x);
+      p[0] = static_cast<uint8_t>(value);
+      p[1] = static_cast<uint8_t>(value >> 8);
+      p[2] = static_cast<uint8_t>(value >> 16);
+      break;
+    }
+    case 32: {
+      uint8_t* p = row + 4 * static_cast<size_t>(x);
+      p[0] = static_cast<uint8_t>(value);
+      p[1] = static_cast<uint8_t>(value >> 8);
+      p[2] = static_cast<uint8_t>(value >> 16);
+      p[3] = static_cast<uint8_t>(value >> 24);
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+Rgb DecodeRaw(const PixelView& view, uint32_t raw) {
+  Rgb c;
+  if (view.bitCount <= 8) {
+    if (raw < view.palette.size()) {
+      const RGBQUAD& q = view.palette[raw];
+      c.r = q.rgbRed;
+      c.g = q.rgbGreen;
+      c.b = q.rgbBlue;
+    } else if (view.palette.empty()) {
+      // A palettized surface whose colours GDI was not told: show the index as a grey level.
+      c.r = c.g = c.b = static_cast<uint8_t>(raw);
+    }
+    return c;
+  }
+  c.r = Expand(raw, view.rMask);
+  c.g = Expand(raw, view.gMask);
+  c.b = Expand(raw, view.bMask);
+  return c;
+}
+
+uint32_t EncodeColor(const PixelView& view, Rgb color) {
+  if (view.bitCount <= 8) {
+    uint32_t best = 0;
+    int bestDistance = INT_MAX;
+    for (size_t i = 0; i < view.palette.size(); ++i) {
+      const RGBQUAD& q = view.palette[i];
+      const int dr = q.rgbRed - color.r, dg = q.rgbGreen - color.g, db = q.rgbBlue - color.b;
+      const int d = dr * dr + dg * dg + db * db;
+      if (d < bestDistance) {
+        bestDistance = d;
+        best = static_cast<uint32_t>(i);
+        if (d == 0) break;
+      }
+    }
+    return best;
+  }
+  return Shrink(color.r, view.rMask) | Shrink(color.g, view.gMask) | Shrink(color.b, view.bMask);
+}
+
+Rgb ReadPixel(const PixelView& view, int x, int y) { return DecodeRaw(view, ReadRaw(view, x, y)); }
+
+void WritePixel(const PixelView& view, int x, int y, Rgb color) { WriteRaw(view, x, y, EncodeColor(view, color)); }
+
+}  // namespace vz

@@ -1,0 +1,1112 @@
+// Pixel side of the pipeline: triangle set-up with the top-left rule, span walking and the
+// per-pixel stage (depth test, texture stage 0, colour key, specular, blending, write).
+//
+// Edges are walked in 24.8 fixed point, row by row with exact quotients, so coverage is decided
+// exactly; a convex, affine quad (a sprite) is walked as one polygon with the coverage of its two
+// triangles. Along a span the depth, the texel coordinates (u * width, v * height) and the colours
+// step in fixed point from values computed in double precision; a triangle whose vertices do not
+// share one w takes the perspective-correct path, pixel by pixel. Triangles of one colour on a
+// 565 target take fast loops (below) that give the same pixels as the general one.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "raster/pipeline.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace raster {
+
+namespace {
+
+// Bit replication tables: kExpand.table[bits][value] widens a field of 1 to 8 bits to 8 bits.
+struct ExpandTable {
+  uint8_t table[9][256];
+  ExpandTable() {
+    std::memset(table, 0, sizeof(table));
+    for (int bits = 1; bits <= 8; ++bits) {
+      for (int v = 0; v < (1 << bits); ++v) {
+        uint32_t out = 0;
+        int filled = 0;
+        while (filled < 8) {
+          const int shift = 8 - filled - bits;
+          out |= shift >= 0 ? static_cast<uint32_t>(v) << shift : static_cast<uint32_t>(v) >> -shift;
+          filled += bits;
+        }
+        table[bits][v] = static_cast<uint8_t>(out & 0xFF);
+      }
+    }
+  }
+};
+const ExpandTable kExpand;
+
+struct Channel {
+  uint32_t shift = 0, bits = 0;
+};
+
+Channel Describe(uint32_t mask) {
+  Channel c;
+  if (!mask) return c;
+  while (!(mask & 1u)) {
+    mask >>= 1;
+    ++c.shift;
+  }
+  while (mask & 1u) {
+    mask >>= 1;
+    ++c.bits;
+  }
+  if (c.bits > 8) {  // keep the top 8 bits of a wide field
+    c.shift += c.bits - 8;
+    c.bits = 8;
+  }
+  return c;
+}
+
+struct Format {
+  Channel r, g, b, a;
+  uint32_t bytes = 2;
+  uint32_t colorMask = 0;
+  bool hasAlpha = false;
+  bool is565 = false;
+
+  explicit Format(const PixelFormat& f) {
+    r = Describe(f.rMask);
+    g = Describe(f.gMask);
+    b = Describe(f.bMask);
+    a = Describe(f.aMask);
+    bytes = f.BytesPerPixel();
+    colorMask = f.rMask | f.gMask | f.bMask;
+    hasAlpha = f.aMask != 0;
+    is565 = f == PixelFormat::R5G6B5();
+  }
+};
+
+struct Rgba {
+  uint32_t r, g, b, a;
+};
+
+inline uint32_t Field(uint32_t p, const Channel& c) { return (p >> c.shift) & ((1u << c.bits) - 1u); }
+
+inline Rgba Unpack(uint32_t p, const Format& f) {
+  Rgba c;
+  c.r = f.r.bits ? kExpand.table[f.r.bits][Field(p, f.r)] : 0;
+  c.g = f.g.bits ? kExpand.table[f.g.bits][Field(p, f.g)] : 0;
+  c.b = f.b.bits ? kExpand.table[f.b.bits][Field(p, f.b)] : 0;
+  c.a = f.hasAlpha ? kExpand.table[f.a.bits][Field(p, f.a)] : 255;
+  return c;
+}
+
+inline Rgba Unpack565(uint32_t p) {
+  return {kExpand.table[5][p >> 11], kExpand.table[6][(p >> 5) & 63], kExpand.table[5][p & 31], 255};
+}
+
+inline uint32_t PackChannel(uint32_t v, const Channel& c) { return c.bits ? (v >> (8 - c.bits)) << c.shift : 0; }
+
+inline uint32_t Pack(const Rgba& c, const Format& f) {
+  return PackChannel(c.r, f.r) | PackChannel(c.g, f.g) | PackChannel(c.b, f.b) | PackChannel(c.a, f.a);
+}
+
+inline uint32_t Pack565(const Rgba& c) { return ((c.r >> 3) << 11) | ((c.g >> 2) << 5) | (c.b >> 3); }
+
+// floor(a * b / 255) for 8-bit a and b.
+inline uint32_t Mul8(uint32_t a, uint32_t b) { return (a * b) / 255u; }
+
+inline uint32_t Read(const uint8_t* p, uint32_t bytes) {
+  if (bytes == 2) {
+    uint16_t v;
+    std::memcpy(&v, p, 2);
+    return v;
+  }
+  uint32_t v;
+  std::memcpy(&v, p, 4);
+  return v;
+}
+
+inline void Write(uint8_t* p, uint32_t bytes, uint32_t value) {
+  if (bytes == 2) {
+    const uint16_t v = static_cast<uint16_t>(value);
+    std::memcpy(p, &v, 2);
+  } else {
+    std::memcpy(p, &value, 4);
+  }
+}
+
+inline bool DepthPasses(uint32_t func, uint32_t z, uint32_t stored) {
+  switch (func) {
+    case kCmpNever: return false;
+    case kCmpLess: return z < stored;
+    case kCmpEqual: return z == stored;
+    case kCmpLessEqual: return z <= stored;
+    case kCmpGreater: return z > stored;
+    case kCmpNotEqual: return z != stored;
+    case kCmpGreaterEqual: return z >= stored;
+    default: return true;
+  }
+}
+
+inline uint32_t BlendFactorValue(uint32_t factor, uint32_t src, uint32_t srcA, uint32_t dst, uint32_t dstA,
+                                 bool alphaChannel) {
+  switch (factor) {
+    case kBlendZero: return 0;
+    case kBlendOne: return 255;
+    case kBlendSrcColor: return src;
+    case kBlendInvSrcColor: return 255 - src;
+    case kBlendSrcAlpha: return srcA;
+    case kBlendInvSrcAlpha: return 255 - srcA;
+    case kBlendDestAlpha: return dstA;
+    case kBlendInvDestAlpha: return 255 - dstA;
+    case kBlendDestColor: return dst;
+    case kBlendInvDestColor: return 255 - dst;
+    case kBlendSrcAlphaSat: return alphaChannel ? 255 : std::min(srcA, 255 - dstA);
+    default: return 255;
+  }
+}
+
+inline uint32_t BlendChannel(uint32_t s, uint32_t sf, uint32_t d, uint32_t df) {
+  const uint32_t v = (s * sf + d * df) / 255u;
+  return v > 255 ? 255 : v;
+}
+
+int64_t FloorDiv(int64_t a, int64_t b) {  // b > 0
+  int64_t q = a / b;
+  if ((a % b != 0) && (a < 0)) --q;
+  return q;
+}
+
+int64_t CeilDiv(int64_t a, int64_t b) { return -FloorDiv(-a, b); }  // b > 0
+
+// An attribute as a plane over the screen: value(x, y) = a0 + dx * (x - X0) + dy * (y - Y0).
+struct Plane {
+  double a0 = 0, dx = 0, dy = 0;
+};
+
+constexpr int kTexFrac = 32;    // fraction bits of texel coordinates
+constexpr int kDepthFrac = 24;  // fraction bits of depth values
+constexpr int kColorFrac = 16;  // fraction bits of colours
+constexpr double kTexLimit = 536870912.0;  // |texel coordinate| is cut to 2^29
+
+// Values at the first pixel of a span and their steps.
+struct SpanValues {
+  int64_t z = 0, s = 0, t = 0;
+  int32_t r = 0, g = 0, b = 0, a = 0, sr = 0, sg = 0, sb = 0;
+};
+
+// Everything the pixel loop needs that stays fixed for a draw.
+struct PixelContext {
+  const PipelineState* state = nullptr;
+  Format target{PixelFormat::R5G6B5()};
+  Format texture{PixelFormat::R5G6B5()};
+  const Surface* tex = nullptr;
+  int texW = 0, texH = 0;
+  uint32_t keyMasked = 0;
+  bool colorKey = false;
+  bool zTest = false, zWrite = false;
+  uint32_t zFunc = kCmpLessEqual;
+  uint32_t depthBytes = 2;
+  bool blend = false;
+  bool specular = false;
+};
+
+// Texture stage 0 for one pixel; `t` is the texel (unused without a texture).
+inline Rgba Stage(const PixelContext& ctx, const Rgba& t, const Rgba& d) {
+  const StageState& st = ctx.state->stage;
+  if (!ctx.tex || st.colorOp == kOpDisable) return d;
+  auto arg = [&](uint32_t which) -> const Rgba& { return (which & 0xF) == kArgTexture ? t : d; };
+  Rgba out;
+  const Rgba& c1 = arg(st.colorArg1);
+  const Rgba& c2 = arg(st.colorArg2);
+  switch (st.colorOp) {
+    case kOpSelectArg2: out.r = c2.r; out.g = c2.g; out.b = c2.b; break;
+    case kOpModulate: out.r = Mul8(c1.r, c2.r); out.g = Mul8(c1.g, c2.g); out.b = Mul8(c1.b, c2.b); break;
+    case kOpBlendDiffuseAlpha:
+      out.r = (c1.r * d.a + c2.r * (255 - d.a)) / 255u;
+      out.g = (c1.g * d.a + c2.g * (255 - d.a)) / 255u;
+      out.b = (c1.b * d.a + c2.b * (255 - d.a)) / 255u;
+      break;
+    default: out.r = c1.r; out.g = c1.g; out.b = c1.b; break;  // SELECTARG1
+  }
+  const uint32_t a1 = arg(st.alphaArg1).a, a2 = arg(st.alphaArg2).a;
+  switch (st.alphaOp) {
+    case kOpDisable: out.a = d.a; break;
+    case kOpSelectArg2: out.a = a2; break;
+    case kOpModulate: out.a = Mul8(a1, a2); break;
+    case kOpBlendDiffuseAlpha: out.a = (a1 * d.a + a2 * (255 - d.a)) / 255u; break;
+    default: out.a = a1; break;
+  }
+  return out;
+}
+
+inline int AddressTexel(int64_t coord, int size, uint32_t mode) {
+  int64_t i = coord >> kTexFrac;
+  if (i >= 0 && i < size) return static_cast<int>(i);
+  if (mode == kAddressClamp) return i < 0 ? 0 : size - 1;
+  if (mode == kAddressMirror) {
+    int64_t period = 2 * static_cast<int64_t>(size);
+    int64_t m = i % period;
+    if (m < 0) m += period;
+    return static_cast<int>(m < size ? m : period - 1 - m);
+  }
+  int64_t m = i % size;
+  if (m < 0) m += size;
+  return static_cast<int>(m);
+}
+
+// The general pixel loop: any target, any texture format, every state.
+void ShadeSpanGeneral(const PixelContext& ctx, uint8_t* color, uint8_t* depth, int count, SpanValues v,
+                      const SpanValues& step) {
+  const PipelineState& st = *ctx.state;
+  const uint32_t cb = ctx.target.bytes;
+  for (int i = 0; i < count; ++i, color += cb, depth += ctx.depthBytes) {
+    uint32_t zq = 0;
+    if (ctx.zTest) {
+      zq = static_cast<uint32_t>(v.z >> kDepthFrac);
+      const uint32_t stored = Read(depth, ctx.depthBytes);
+      if (!DepthPasses(ctx.zFunc, zq, stored)) goto next;
+    }
+    {
+      const Rgba diffuse{static_cast<uint32_t>(v.r >> kColorFrac), static_cast<uint32_t>(v.g >> kColorFrac),
+                         static_cast<uint32_t>(v.b >> kColorFrac), static_cast<uint32_t>(v.a >> kColorFrac)};
+      Rgba texel{0, 0, 0, 255};
+      if (ctx.tex) {
+        const int tx = AddressTexel(v.s, ctx.texW, st.stage.addressU);
+        const int ty = AddressTexel(v.t, ctx.texH, st.stage.addressV);
+        const uint32_t raw = Read(ctx.tex->Row(ty) + static_cast<size_t>(tx) * ctx.texture.bytes, ctx.texture.bytes);
+        if (ctx.colorKey && (raw & ctx.texture.colorMask) == ctx.keyMasked) goto next;
+        texel = Unpack(raw, ctx.texture);
+      }
+      Rgba c = Stage(ctx, texel, diffuse);
+      if (ctx.specular) {
+        c.r = std::min<uint32_t>(255, c.r + static_cast<uint32_t>(v.sr >> kColorFrac));
+        c.g = std::min<uint32_t>(255, c.g + static_cast<uint32_t>(v.sg >> kColorFrac));
+        c.b = std::min<uint32_t>(255, c.b + static_cast<uint32_t>(v.sb >> kColorFrac));
+      }
+      if (ctx.blend) {
+        const Rgba d = Unpack(Read(color, cb), ctx.target);
+        const uint32_t sfR = BlendFactorValue(st.srcBlend, c.r, c.a, d.r, d.a, false);
+        const uint32_t sfG = BlendFactorValue(st.srcBlend, c.g, c.a, d.g, d.a, false);
+        const uint32_t sfB = BlendFactorValue(st.srcBlend, c.b, c.a, d.b, d.a, false);
+        const uint32_t sfA = BlendFactorValue(st.srcBlend, c.a, c.a, d.a, d.a, true);
+        const uint32_t dfR = BlendFactorValue(st.destBlend, c.r, c.a, d.r, d.a, false);
+        const uint32_t dfG = BlendFactorValue(st.destBlend, c.g, c.a, d.g, d.a, false);
+        const uint32_t dfB = BlendFactorValue(st.destBlend, c.b, c.a, d.b, d.a, false);
+        const uint32_t dfA = BlendFactorValue(st.destBlend, c.a, c.a, d.a, d.a, true);
+        c = {BlendChannel(c.r, sfR, d.r, dfR), BlendChannel(c.g, sfG, d.g, dfG), BlendChannel(c.b, sfB, d.b, dfB),
+             BlendChannel(c.a, sfA, d.a, dfA)};
+      }
+      Write(color, cb, Pack(c, ctx.target));
+      if (ctx.zWrite) Write(depth, ctx.depthBytes, zq);
+    }
+  next:
+    v.z += step.z;
+    v.s += step.s;
+    v.t += step.t;
+    v.r += step.r;
+    v.g += step.g;
+    v.b += step.b;
+    v.a += step.a;
+    v.sr += step.sr;
+    v.sg += step.sg;
+    v.sb += step.sb;
+  }
+}
+
+// value * 2^frac, cut to [lo, hi] first (NaN becomes lo), rounded down.
+inline int64_t ToFixed(double value, double scale, double lo, double hi) {
+  if (!(value > lo)) value = lo;
+  if (value > hi) value = hi;
+  const double v = value * scale;
+  int64_t i = static_cast<int64_t>(v);
+  if (static_cast<double>(i) > v) --i;
+  return i;
+}
+constexpr double kTexScale = 4294967296.0;  // 2^kTexFrac
+constexpr double kDepthScale = 16777216.0;  // 2^kDepthFrac
+constexpr double kColorScale = 65536.0;     // 2^kColorFrac
+
+// --- the fast pixel loops ---------------------------------------------------------------------
+// For the frames the game draws: a 565 target, an affine triangle of one colour (all vertices
+// lit alike), a 16-bit texture or none, Z off or LESSEQUAL on a 16-bit buffer, and no blending,
+// additive blending or source-alpha blending. They give the same pixels as the general loop.
+
+enum TexFormatKind { kTexNone = 0, kTex565 = 1, kTex1555 = 2, kTex555 = 3, kTex4444 = 4 };
+enum ColorSource { kFromDiffuse, kFromTexture, kFromTextureTimesDiffuse };
+enum FastBlend { kBlendNone, kBlendAdd, kBlendSrcAlphaInv };
+
+struct FastSetup {
+  int texKind = kTexNone;
+  ColorSource color = kFromDiffuse;
+  ColorSource alpha = kFromDiffuse;
+  FastBlend blend = kBlendNone;
+  bool direct = false;  // texel converts straight to the pixel: no colour change, no blending
+  Rgba diffuse{0, 0, 0, 0};
+  Rgba specular{0, 0, 0, 0};
+  bool addSpecular = false;
+};
+
+template <int kKind>
+inline Rgba UnpackTexel(uint32_t t) {
+  if (kKind == kTex565) return Unpack565(t);
+  if (kKind == kTex1555 || kKind == kTex555) {
+    const uint32_t r = (t >> 10) & 31, g = (t >> 5) & 31, b = t & 31;
+    return {(r << 3) | (r >> 2), (g << 3) | (g >> 2), (b << 3) | (b >> 2),
+            kKind == kTex1555 ? ((t & 0x8000u) ? 255u : 0u) : 255u};
+  }
+  // 4444
+  return {((t >> 8) & 15) * 17, ((t >> 4) & 15) * 17, (t & 15) * 17, ((t >> 12) & 15) * 17};
+}
+
+// The 565 pixel of a texel taken as it is (widened by replication, then cut to 565).
+template <int kKind>
+inline uint16_t DirectTexel(uint32_t t) {
+  if (kKind == kTex565) return static_cast<uint16_t>(t);
+  if (kKind == kTex1555 || kKind == kTex555) {
+    return static_cast<uint16_t>(((t & 0x7FE0u) << 1) | ((t >> 4) & 0x20u) | (t & 0x1Fu));
+  }
+  const Rgba c = UnpackTexel<kKind>(t);
+  return static_cast<uint16_t>(Pack565(c));
+}
+
+// The commonest span of all: an opaque sprite row, one texture row, texels taken as they are.
+template <int kKind, bool kZTest, bool kZWrite, bool kKey>
+void ShadeSpanDirectRow(uint16_t* color, uint16_t* depth, int count, int64_t z, int64_t zStep, const uint16_t* row,
+                        int64_t s, int64_t sStep, uint32_t colorMask, uint32_t key) {
+  for (int i = 0; i < count; ++i, z += zStep, s += sStep) {
+    const uint32_t zq = static_cast<uint32_t>(z >> kDepthFrac);
+    if (kZTest && zq > depth[i]) continue;
+    const uint32_t texel = row[s >> kTexFrac];
+    if (kKey && (texel & colorMask) == key) continue;
+    color[i] = DirectTexel<kKind>(texel);
+    if (kZWrite) depth[i] = static_cast<uint16_t>(zq);
+  }
+}
+
+// Saturating sums of two 565 channels as the general loop computes them (widened by
+// replication, added, cut to 255, truncated): kAdd5[a][b] and kAdd6[a][b].
+struct AddTables {
+  uint8_t add5[32][32];
+  uint8_t add6[64][64];
+  AddTables() {
+    for (uint32_t a = 0; a < 32; ++a) {
+      for (uint32_t b = 0; b < 32; ++b) {
+        add5[a][b] = static_cast<uint8_t>(std::min<uint32_t>(255, kExpand.table[5][a] + kExpand.table[5][b]) >> 3);
+      }
+    }
+    for (uint32_t a = 0; a < 64; ++a) {
+      for (uint32_t b = 0; b < 64; ++b) {
+        add6[a][b] = static_cast<uint8_t>(std::min<uint32_t>(255, kExpand.table[6][a] + kExpand.table[6][b]) >> 2);
+      }
+    }
+  }
+};
+const AddTables kAdd;
+
+// An additive effect: 565 texels added as they are onto the 565 target.
+template <bool zTest, bool zWrite, bool colorKey>
+void AddSpan565(const PixelContext& ctx, uint16_t* color, uint16_t* depth, int count, int64_t z, int64_t zStep,
+                int64_t s, int64_t sStep, int64_t t, int64_t tStep) {
+  const uint32_t colorMask = ctx.texture.colorMask, key = ctx.keyMasked;
+  const uint8_t* texBits = ctx.tex->Bits();
+  const size_t texPitch = static_cast<size_t>(ctx.tex->Pitch());
+  for (int i = 0; i < count; ++i, z += zStep, s += sStep, t += tStep) {
+    const uint32_t zq = static_cast<uint32_t>(z >> kDepthFrac);
+    if (zTest && zq > depth[i]) continue;
+    const uint16_t* row = reinterpret_cast<const uint16_t*>(texBits + static_cast<size_t>(t >> kTexFrac) * texPitch);
+    const uint32_t a = row[s >> kTexFrac];
+    if (colorKey && (a & colorMask) == key) continue;
+    const uint32_t b = color[i];
+    color[i] = static_cast<uint16_t>((kAdd.add5[a >> 11][b >> 11] << 11) | (kAdd.add6[(a >> 5) & 63][(b >> 5) & 63] << 5) |
+                                     kAdd.add5[a & 31][b & 31]);
+    if (zWrite) depth[i] = static_cast<uint16_t>(zq);
+  }
+}
+
+// A sprite row drawn at its own size: texel i of the row lands on pixel i, at one depth. Eight
+// pixels at a time where the processor has SSE2 (keyed, depth-tested and converted alike).
+template <int kKind>
+void CopySpanOneToOne(uint16_t* color, uint16_t* depth, int count, const uint16_t* src, uint32_t zq, bool zTest,
+                      bool zWrite, uint32_t mask, uint32_t key) {
+  int i = 0;
+#if defined(__SSE2__)
+  if (kKind == kTex565 || kKind == kTex1555 || kKind == kTex555) {
+    const __m128i vmask = _mm_set1_epi16(static_cast<short>(mask));
+    const __m128i vkey = _mm_set1_epi16(static_cast<short>(key));
+    const __m128i vz = _mm_set1_epi16(static_cast<short>(zq));
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i m7fe0 = _mm_set1_epi16(0x7FE0), m20 = _mm_set1_epi16(0x20), m1f = _mm_set1_epi16(0x1F);
+    for (; i + 8 <= count; i += 8) {
+      const __m128i t = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+      __m128i drop = _mm_cmpeq_epi16(_mm_and_si128(t, vmask), vkey);
+      __m128i d = zero;
+      if (zTest) {
+        d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(depth + i));
+        // zq <= stored  <=>  saturating zq - stored == 0
+        const __m128i pass = _mm_cmpeq_epi16(_mm_subs_epu16(vz, d), zero);
+        drop = _mm_or_si128(drop, _mm_andnot_si128(pass, _mm_set1_epi16(-1)));
+      }
+      const __m128i out =
+          kKind == kTex565 ? t
+                           : _mm_or_si128(_mm_or_si128(_mm_slli_epi16(_mm_and_si128(t, m7fe0), 1),
+                                                       _mm_and_si128(_mm_srli_epi16(t, 4), m20)),
+                                          _mm_and_si128(t, m1f));
+      const __m128i old = _mm_loadu_si128(reinterpret_cast<const __m128i*>(color + i));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(color + i),
+                       _mm_or_si128(_mm_and_si128(drop, old), _mm_andnot_si128(drop, out)));
+      if (zWrite) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(depth + i),
+                         _mm_or_si128(_mm_and_si128(drop, d), _mm_andnot_si128(drop, vz)));
+      }
+    }
+  }
+#endif
+  for (; i < count; ++i) {
+    if (zTest && zq > depth[i]) continue;
+    const uint32_t texel = src[i];
+    if ((texel & mask) == key) continue;
+    color[i] = DirectTexel<kKind>(texel);
+    if (zWrite) depth[i] = static_cast<uint16_t>(zq);
+  }
+}
+
+template <int kKind, bool kDirect, int kBlend>
+void ShadeSpanFast(const PixelContext& ctx, const FastSetup& fs, uint16_t* color, uint16_t* depth, int count,
+                   int64_t z, int64_t zStep, int64_t s, int64_t sStep, int64_t t, int64_t tStep) {
+  const bool zTest = ctx.zTest, zWrite = ctx.zWrite;
+  if (kDirect && tStep == 0) {
+    const uint16_t* row = reinterpret_cast<const uint16_t*>(ctx.tex->Bits() + static_cast<size_t>(t >> kTexFrac) *
+                                                                                   static_cast<size_t>(ctx.tex->Pitch()));
+    const uint32_t mask = ctx.texture.colorMask, key = ctx.keyMasked;
+    // Texel i on pixel i: floor(s) climbs by exactly one texel a pixel.
+    const int64_t last = s + sStep * (count - 1);
+    if (zStep == 0 && sStep > 0 && sStep <= (int64_t{1} << kTexFrac) &&
+        (last >> kTexFrac) - (s >> kTexFrac) == count - 1) {
+      const bool keyed = ctx.colorKey;
+      CopySpanOneToOne<kKind>(color, depth, count, row + (s >> kTexFrac), static_cast<uint32_t>(z >> kDepthFrac),
+                              zTest, zTest && zWrite, keyed ? mask : 0u, keyed ? key : 1u);
+      return;
+    }
+    const int which = (zTest ? 4 : 0) | (zTest && zWrite ? 2 : 0) | (ctx.colorKey ? 1 : 0);
+    switch (which) {
+      case 0: ShadeSpanDirectRow<kKind, false, false, false>(color, depth, count, z, zStep, row, s, sStep, mask, key); break;
+      case 1: ShadeSpanDirectRow<kKind, false, false, true>(color, depth, count, z, zStep, row, s, sStep, mask, key); break;
+      case 4: ShadeSpanDirectRow<kKind, true, false, false>(color, depth, count, z, zStep, row, s, sStep, mask, key); break;
+      case 5: ShadeSpanDirectRow<kKind, true, false, true>(color, depth, count, z, zStep, row, s, sStep, mask, key); break;
+      case 6: ShadeSpanDirectRow<kKind, true, true, false>(color, depth, count, z, zStep, row, s, sStep, mask, key); break;
+      default: ShadeSpanDirectRow<kKind, true, true, true>(color, depth, count, z, zStep, row, s, sStep, mask, key); break;
+    }
+    return;
+  }
+  if (kKind == kTex565 && kBlend == kBlendAdd && fs.color == kFromTexture && !fs.addSpecular) {
+    auto add = ctx.colorKey ? (ctx.zTest ? (ctx.zWrite ? AddSpan565<true, true, true> : AddSpan565<true, false, true>)
+                                         : AddSpan565<false, false, true>)
+                            : (ctx.zTest ? (ctx.zWrite ? AddSpan565<true, true, false> : AddSpan565<true, false, false>)
+                                         : AddSpan565<false, false, false>);
+    add(ctx, color, depth, count, z, zStep, s, sStep, t, tStep);
+    return;
+  }
+  const bool colorKey = ctx.colorKey;
+  const uint32_t colorMask = ctx.texture.colorMask, key = ctx.keyMasked;
+  const uint8_t* texBits = ctx.tex ? ctx.tex->Bits() : nullptr;
+  const size_t texPitch = ctx.tex ? static_cast<size_t>(ctx.tex->Pitch()) : 0;
+  for (int i = 0; i < count; ++i, z += zStep, s += sStep, t += tStep) {
+    const uint32_t zq = static_cast<uint32_t>(z >> kDepthFrac);
+    if (zTest && zq > depth[i]) continue;
+    uint32_t out;
+    if (kKind == kTexNone) {
+      Rgba c{fs.diffuse.r, fs.diffuse.g, fs.diffuse.b, fs.diffuse.a};
+      if (fs.addSpecular) {
+        c.r = std::min<uint32_t>(255, c.r + fs.specular.r);
+        c.g = std::min<uint32_t>(255, c.g + fs.specular.g);
+        c.b = std::min<uint32_t>(255, c.b + fs.specular.b);
+      }
+      if (kBlend != kBlendNone) {
+        const Rgba d = Unpack565(color[i]);
+        if (kBlend == kBlendAdd) {
+          c = {std::min<uint32_t>(255, c.r + d.r), std::min<uint32_t>(255, c.g + d.g), std::min<uint32_t>(255, c.b + d.b), 0};
+        } else {
+          const uint32_t ia = 255 - c.a;
+          c = {(c.r * c.a + d.r * ia) / 255u, (c.g * c.a + d.g * ia) / 255u, (c.b * c.a + d.b * ia) / 255u, 0};
+        }
+      }
+      out = Pack565(c);
+    } else {
+      const uint16_t* row = reinterpret_cast<const uint16_t*>(texBits + static_cast<size_t>(t >> kTexFrac) * texPitch);
+      const uint32_t texel = row[s >> kTexFrac];
+      if (colorKey && (texel & colorMask) == key) continue;
+      if (kDirect) {
+        out = DirectTexel<kKind>(texel);
+      } else {
+        const Rgba tc = UnpackTexel<kKind>(texel);
+        Rgba c;
+        switch (fs.color) {
+          case kFromTexture: c = tc; break;
+          case kFromTextureTimesDiffuse:
+            c = {Mul8(tc.r, fs.diffuse.r), Mul8(tc.g, fs.diffuse.g), Mul8(tc.b, fs.diffuse.b), 0};
+            break;
+          default: c = fs.diffuse; break;
+        }
+        switch (fs.alpha) {
+          case kFromTexture: c.a = tc.a; break;
+          case kFromTextureTimesDiffuse: c.a = Mul8(tc.a, fs.diffuse.a); break;
+          default: c.a = fs.diffuse.a; break;
+        }
+        if (fs.addSpecular) {
+          c.r = std::min<uint32_t>(255, c.r + fs.specular.r);
+          c.g = std::min<uint32_t>(255, c.g + fs.specular.g);
+          c.b = std::min<uint32_t>(255, c.b + fs.specular.b);
+        }
+        if (kBlend == kBlendAdd) {
+          const Rgba d = Unpack565(color[i]);
+          c = {std::min<uint32_t>(255, c.r + d.r), std::min<uint32_t>(255, c.g + d.g), std::min<uint32_t>(255, c.b + d.b), 0};
+        } else if (kBlend == kBlendSrcAlphaInv) {
+          const Rgba d = Unpack565(color[i]);
+          const uint32_t ia = 255 - c.a;
+          c = {(c.r * c.a + d.r * ia) / 255u, (c.g * c.a + d.g * ia) / 255u, (c.b * c.a + d.b * ia) / 255u, 0};
+        }
+        out = Pack565(c);
+      }
+    }
+    color[i] = static_cast<uint16_t>(out);
+    if (zWrite) depth[i] = static_cast<uint16_t>(zq);
+  }
+}
+
+typedef void (*FastSpanFn)(const PixelContext&, const FastSetup&, uint16_t*, uint16_t*, int, int64_t, int64_t,
+                           int64_t, int64_t, int64_t, int64_t);
+
+template <int kKind>
+FastSpanFn PickFastSpanOf(bool direct, int blend) {
+  if (direct) return ShadeSpanFast<kKind, true, kBlendNone>;
+  switch (blend) {
+    case kBlendAdd: return ShadeSpanFast<kKind, false, kBlendAdd>;
+    case kBlendSrcAlphaInv: return ShadeSpanFast<kKind, false, kBlendSrcAlphaInv>;
+    default: return ShadeSpanFast<kKind, false, kBlendNone>;
+  }
+}
+
+FastSpanFn PickFastSpan(int kind, bool direct, int blend) {
+  switch (kind) {
+    case kTex565: return PickFastSpanOf<kTex565>(direct, blend);
+    case kTex1555: return PickFastSpanOf<kTex1555>(direct, blend);
+    case kTex555: return PickFastSpanOf<kTex555>(direct, blend);
+    case kTex4444: return PickFastSpanOf<kTex4444>(direct, blend);
+    default: return PickFastSpanOf<kTexNone>(false, blend);
+  }
+}
+
+// Where a stage argument comes from in the fast loops (the texture or the diffuse colour).
+bool ArgIsTexture(uint32_t arg) { return (arg & 0xF) == kArgTexture; }
+bool ArgIsDiffuse(uint32_t arg) { return (arg & 0xF) == kArgDiffuse || (arg & 0xF) == kArgCurrent; }
+
+bool StageSource(uint32_t op, uint32_t arg1, uint32_t arg2, ColorSource* out) {
+  if ((arg1 & ~0xFu) || (arg2 & ~0xFu)) return false;  // modifiers: the general loop
+  switch (op) {
+    case kOpSelectArg1:
+    case kOpSelectArg2: {
+      const uint32_t a = op == kOpSelectArg1 ? arg1 : arg2;
+      if (ArgIsTexture(a)) *out = kFromTexture;
+      else if (ArgIsDiffuse(a)) *out = kFromDiffuse;
+      else return false;
+      return true;
+    }
+    case kOpModulate:
+      if ((ArgIsTexture(arg1) && ArgIsDiffuse(arg2)) || (ArgIsDiffuse(arg1) && ArgIsTexture(arg2))) {
+        *out = kFromTextureTimesDiffuse;
+        return true;
+      }
+      return false;
+    default:
+      return false;
+  }
+}
+
+// Whether a triangle of one colour may take a fast loop, and how.
+bool ChooseFast(const PixelContext& ctx, const PipelineState& st, const Rgba& diffuse, const Rgba& specular,
+                FastSetup* fs) {
+  if (!ctx.target.is565) return false;
+  if (ctx.zTest && (ctx.zFunc != kCmpLessEqual || ctx.depthBytes != 2)) return false;
+  fs->diffuse = diffuse;
+  fs->specular = specular;
+  fs->addSpecular = ctx.specular && (specular.r | specular.g | specular.b) != 0;
+  if (ctx.tex) {
+    const PixelFormat& f = ctx.tex->Format();
+    if (f == PixelFormat::R5G6B5()) fs->texKind = kTex565;
+    else if (f == PixelFormat::A1R5G5B5()) fs->texKind = kTex1555;
+    else if (f == PixelFormat::X1R5G5B5()) fs->texKind = kTex555;
+    else if (f == PixelFormat::A4R4G4B4()) fs->texKind = kTex4444;
+    else return false;
+  }
+  if (!ctx.tex || st.stage.colorOp == kOpDisable) {
+    if (ctx.tex) return false;  // a texture still keys its texels: the general loop
+    fs->color = fs->alpha = kFromDiffuse;
+  } else {
+    if (!StageSource(st.stage.colorOp, st.stage.colorArg1, st.stage.colorArg2, &fs->color)) return false;
+    if (st.stage.alphaOp == kOpDisable) {
+      fs->alpha = kFromDiffuse;
+    } else if (!StageSource(st.stage.alphaOp, st.stage.alphaArg1, st.stage.alphaArg2, &fs->alpha)) {
+      return false;
+    }
+  }
+  if (!ctx.blend || (st.srcBlend == kBlendOne && st.destBlend == kBlendZero)) {
+    fs->blend = kBlendNone;
+  } else if (st.srcBlend == kBlendOne && st.destBlend == kBlendOne) {
+    fs->blend = kBlendAdd;
+  } else if (st.srcBlend == kBlendSrcAlpha && st.destBlend == kBlendInvSrcAlpha) {
+    fs->blend = kBlendSrcAlphaInv;
+  } else {
+    return false;
+  }
+  const bool white = diffuse.r == 255 && diffuse.g == 255 && diffuse.b == 255;
+  // Texels times white (or times full alpha) are the texels.
+  if (fs->color == kFromTextureTimesDiffuse && white) fs->color = kFromTexture;
+  if (fs->alpha == kFromTextureTimesDiffuse && diffuse.a == 255) fs->alpha = kFromTexture;
+  fs->direct = fs->texKind != kTexNone && fs->blend == kBlendNone && !fs->addSpecular &&
+               fs->color == kFromTexture;
+  return true;
+}
+
+}  // namespace
+
+bool Pipeline::RasterPolygon(const ClipVertex* const* v, int n) {
+  const Viewport& vp = state.viewport;
+  const double halfW = vp.width * 0.5, halfH = vp.height * 0.5;
+  double sx[4], sy[4], sz[4], invW[4];
+  int64_t fx[4], fy[4];
+  for (int i = 0; i < n; ++i) {
+    invW[i] = 1.0 / static_cast<double>(v[i]->w);
+    sx[i] = vp.x + (v[i]->x * invW[i] + 1.0) * halfW;
+    sy[i] = vp.y + (1.0 - v[i]->y * invW[i]) * halfH;
+    sz[i] = vp.minZ + v[i]->z * invW[i] * (static_cast<double>(vp.maxZ) - vp.minZ);
+    if (!std::isfinite(sx[i]) || !std::isfinite(sy[i]) || !std::isfinite(sz[i])) return true;
+    if (std::fabs(sx[i]) > 1e6 || std::fabs(sy[i]) > 1e6) return true;  // clipping keeps them near the viewport
+    fx[i] = std::llround(sx[i] * 256.0);
+    fy[i] = std::llround(sy[i] * 256.0);
+  }
+  const bool perspective = !(v[0]->w == v[1]->w && v[1]->w == v[2]->w && (n == 3 || v[2]->w == v[3]->w));
+  if (n == 4) {
+    // A quad is drawn whole only when it is strictly convex and affine.
+    if (perspective) return false;
+    int64_t sign = 0;
+    for (int i = 0; i < 4; ++i) {
+      const int a = i, b = (i + 1) % 4, c = (i + 2) % 4;
+      const int64_t cross = (fx[b] - fx[a]) * (fy[c] - fy[b]) - (fy[b] - fy[a]) * (fx[c] - fx[b]);
+      if (cross == 0 || (sign != 0 && (cross > 0) != (sign > 0))) return false;
+      sign = cross;
+    }
+  }
+  // Signed area in fixed point; positive is clockwise as seen on the screen (y grows downward).
+  const int64_t area = (fx[1] - fx[0]) * (fy[2] - fy[0]) - (fx[2] - fx[0]) * (fy[1] - fy[0]);
+  if (area == 0) return true;
+  if (state.cullMode == kCullCCW && area < 0) return true;
+  if (state.cullMode == kCullCW && area > 0) return true;
+  int order[4] = {0, 1, 2, 3};
+  if (area < 0) std::reverse(order + 1, order + n);
+
+  // Edges in fixed point: inside when E >= bias, bias 0 on top and left edges and 1 elsewhere.
+  struct Edge {
+    int64_t ax, ay, dx, dy, bias;
+  };
+  Edge edges[4];
+  for (int e = 0; e < n; ++e) {
+    const int a = order[e], b = order[(e + 1) % n];
+    Edge& E = edges[e];
+    E.ax = fx[a];
+    E.ay = fy[a];
+    E.dx = fx[b] - fx[a];
+    E.dy = fy[b] - fy[a];
+    const bool topLeft = E.dy < 0 || (E.dy == 0 && E.dx > 0);
+    E.bias = topLeft ? 0 : 1;
+  }
+  const int64_t minY = *std::min_element(fy, fy + n), maxY = *std::max_element(fy, fy + n);
+  const int64_t minX = *std::min_element(fx, fx + n), maxX = *std::max_element(fx, fx + n);
+  const int64_t yStart = std::max<int64_t>(CeilDiv(minY, 256), clipTop_);
+  const int64_t yEnd = std::min<int64_t>(FloorDiv(maxY, 256), clipBottom_ - 1);
+  const int64_t xLimitL = std::max<int64_t>(CeilDiv(minX, 256), clipLeft_);
+  const int64_t xLimitR = std::min<int64_t>(FloorDiv(maxX, 256), clipRight_ - 1);
+  if (yStart > yEnd || xLimitL > xLimitR) return true;
+
+  // Attribute planes from the snapped positions.
+  const double X0 = fx[0] / 256.0, Y0 = fy[0] / 256.0;
+  const double d1x = fx[1] / 256.0 - X0, d1y = fy[1] / 256.0 - Y0;
+  const double d2x = fx[2] / 256.0 - X0, d2y = fy[2] / 256.0 - Y0;
+  const double det = d1x * d2y - d2x * d1y;
+  auto plane = [&](double a0, double a1, double a2) {
+    Plane p;
+    p.a0 = a0;
+    p.dx = ((a1 - a0) * d2y - (a2 - a0) * d1y) / det;
+    p.dy = ((a2 - a0) * d1x - (a1 - a0) * d2x) / det;
+    return p;
+  };
+  // With perspective every attribute but depth is interpolated divided by w, and 1/w beside it.
+  auto attr = [&](int i, float value) { return perspective ? value * invW[i] : static_cast<double>(value); };
+
+  // Pixel context of this triangle.
+  PixelContext ctx;
+  ctx.state = &state;
+  ctx.target = Format(target_->Format());
+  const Surface* tex = state.texture.surface;
+  if (tex && !tex->Empty() && !tex->Format().IsDepth() &&
+      (tex->Format().bitsPerPixel == 16 || tex->Format().bitsPerPixel == 32)) {
+    ctx.tex = tex;
+    ctx.texture = Format(tex->Format());
+    ctx.texW = tex->Width();
+    ctx.texH = tex->Height();
+    ctx.colorKey = state.colorKeyEnable && state.texture.hasColorKey;
+    ctx.keyMasked = state.texture.colorKey & ctx.texture.colorMask;
+  }
+  uint32_t depthMax = 0;
+  if (depth_) {
+    ctx.zTest = true;
+    ctx.zWrite = state.zWriteEnable;
+    ctx.zFunc = state.zFunc;
+    ctx.depthBytes = depth_->Format().BytesPerPixel();
+    const uint32_t bits = std::min<uint32_t>(depth_->Format().depthBits, 32);
+    depthMax = bits >= 32 ? 0xFFFFFFFFu : (1u << bits) - 1u;
+  }
+  ctx.blend = state.alphaBlendEnable;
+  ctx.specular = state.specularEnable;
+
+  const double texW = ctx.tex ? ctx.texW : 0, texH = ctx.tex ? ctx.texH : 0;
+  enum { kS, kT, kR, kG, kB, kA, kSR, kSG, kSB, kQ, kCount };
+  Plane planes[kCount];
+  const double depthScale = static_cast<double>(depthMax);
+  // Depth rounds to the nearest step of the buffer.
+  const Plane zPlane = plane(sz[0] * depthScale + 0.5, sz[1] * depthScale + 0.5, sz[2] * depthScale + 0.5);
+  auto makePlane = [&](int index, float ClipVertex::*member, double scale) {
+    planes[index] = plane(attr(0, v[0]->*member) * scale, attr(1, v[1]->*member) * scale, attr(2, v[2]->*member) * scale);
+  };
+  makePlane(kS, &ClipVertex::u, texW);
+  makePlane(kT, &ClipVertex::v, texH);
+  planes[kQ] = plane(invW[0], invW[1], invW[2]);
+
+  if (n == 4) {
+    // The fourth corner must lie on the planes of the first three (a parallelogram mapping).
+    const double x3 = fx[3] / 256.0 - X0, y3 = fy[3] / 256.0 - Y0;
+    auto on = [&](const Plane& p, double actual, double tolerance) {
+      return std::fabs(p.a0 + p.dx * x3 + p.dy * y3 - actual) <= tolerance;
+    };
+    const Plane pr = plane(v[0]->r, v[1]->r, v[2]->r), pg = plane(v[0]->g, v[1]->g, v[2]->g);
+    const Plane pb = plane(v[0]->b, v[1]->b, v[2]->b), pa = plane(v[0]->a, v[1]->a, v[2]->a);
+    const Plane psr = plane(v[0]->sr, v[1]->sr, v[2]->sr), psg = plane(v[0]->sg, v[1]->sg, v[2]->sg);
+    const Plane psb = plane(v[0]->sb, v[1]->sb, v[2]->sb);
+    if (!on(zPlane, sz[3] * depthScale + 0.5, 1e-2) || (ctx.tex && !on(planes[kS], v[3]->u * texW, 1e-3)) ||
+        (ctx.tex && !on(planes[kT], v[3]->v * texH, 1e-3)) || !on(pr, v[3]->r, 1e-3) || !on(pg, v[3]->g, 1e-3) ||
+        !on(pb, v[3]->b, 1e-3) || !on(pa, v[3]->a, 1e-3) || !on(psr, v[3]->sr, 1e-3) || !on(psg, v[3]->sg, 1e-3) ||
+        !on(psb, v[3]->sb, 1e-3)) {
+      return false;
+    }
+  }
+  // One colour for the whole triangle (every vertex lit alike: sprites, effects, the fade)?
+  const bool flat = v[0]->r == v[1]->r && v[1]->r == v[2]->r && v[0]->g == v[1]->g && v[1]->g == v[2]->g &&
+                    v[0]->b == v[1]->b && v[1]->b == v[2]->b && v[0]->a == v[1]->a && v[1]->a == v[2]->a &&
+                    v[0]->sr == v[1]->sr && v[1]->sr == v[2]->sr && v[0]->sg == v[1]->sg && v[1]->sg == v[2]->sg &&
+                    v[0]->sb == v[1]->sb && v[1]->sb == v[2]->sb;
+  FastSetup fast;
+  FastSpanFn fastSpan = nullptr;
+  if (flat && !perspective) {
+    auto byte = [](float f) { return static_cast<uint32_t>(std::min(255.0f, std::max(0.0f, std::floor(f + 0.5f)))); };
+    const Rgba diffuse{byte(v[0]->r), byte(v[0]->g), byte(v[0]->b), byte(v[0]->a)};
+    const Rgba specular{byte(v[0]->sr), byte(v[0]->sg), byte(v[0]->sb), 0};
+    if (ChooseFast(ctx, state, diffuse, specular, &fast)) fastSpan = PickFastSpan(fast.texKind, fast.direct, fast.blend);
+  }
+  if (!fastSpan) {
+    // Colours round to the nearest of 0..255.
+    makePlane(kR, &ClipVertex::r, 1);
+    makePlane(kG, &ClipVertex::g, 1);
+    makePlane(kB, &ClipVertex::b, 1);
+    makePlane(kA, &ClipVertex::a, 1);
+    makePlane(kSR, &ClipVertex::sr, 1);
+    makePlane(kSG, &ClipVertex::sg, 1);
+    makePlane(kSB, &ClipVertex::sb, 1);
+  }
+
+  const double depthLimit = 4294967295.0;
+  const uint32_t cb = ctx.target.bytes;
+
+  // Along a span an attribute steps by its constant x gradient when no value of the triangle
+  // comes near the limits; otherwise each span steps between its two clamped end values.
+  struct ConstStep {
+    bool use = false;
+    int64_t step = 0;
+  };
+  const double spanMax = static_cast<double>(clipRight_ - clipLeft_) + 1.0;
+  auto constStep = [&](const Plane& p, double scale, double limit, double a0, double a1, double a2) {
+    ConstStep c;
+    const double m = std::max({std::fabs(a0), std::fabs(a1), std::fabs(a2)});
+    if (!perspective && m < limit * 0.25 && std::fabs(p.dx) * spanMax < limit * 0.25) {
+      c.use = true;
+      c.step = std::llround(p.dx * scale);
+    }
+    return c;
+  };
+  const ConstStep zConst = constStep(zPlane, kDepthScale, depthLimit, sz[0] * depthScale, sz[1] * depthScale,
+                                     sz[2] * depthScale);
+  const ConstStep sConst =
+      constStep(planes[kS], kTexScale, kTexLimit, v[0]->u * texW, v[1]->u * texW, v[2]->u * texW);
+  const ConstStep tConst =
+      constStep(planes[kT], kTexScale, kTexLimit, v[0]->v * texH, v[1]->v * texH, v[2]->v * texH);
+  // Texel coordinates start a hair above their exact value, so that accumulated rounding of the
+  // steps never drops a coordinate that lands exactly on a texel edge into the texel before.
+  constexpr int64_t kTexBias = int64_t{1} << 10;
+  // Each sloped edge bounds the span on one side at x = floor(N / K) (or minus it), N growing by
+  // a constant per row: walked exactly with quotient and remainder, no division per row.
+  struct EdgeWalk {
+    bool flat = false, left = false;
+    int64_t q = 0, r = 0, K = 1, dq = 0, dr = 0;
+  };
+  EdgeWalk walks[4];
+  for (int e = 0; e < n; ++e) {
+    const Edge& E = edges[e];
+    EdgeWalk& w = walks[e];
+    const int64_t C = E.dx * (yStart * 256 - E.ay) + E.dy * E.ax;
+    if (E.dy == 0) {
+      // A horizontal edge: the whole row is inside or outside, E = C growing by dx * 256 a row.
+      w.flat = true;
+      w.q = C - E.bias;
+      w.dq = E.dx * 256;
+      continue;
+    }
+    // Inside while C - dy * 256 * x >= bias.
+    w.left = E.dy < 0;
+    w.K = (w.left ? -E.dy : E.dy) * 256;
+    const int64_t N = C - E.bias;
+    w.q = FloorDiv(N, w.K);
+    w.r = N - w.q * w.K;
+    const int64_t D = E.dx * 256;  // N's change per row
+    w.dq = FloorDiv(D, w.K);
+    w.dr = D - w.dq * w.K;
+  }
+  // An upright rectangle of one depth (a sprite at its own size): every row has the same span,
+  // the same texel columns and depth; only the texel row changes from row to row.
+  if (n == 4 && fastSpan && depth_ && zConst.use && sConst.use && tConst.use && zPlane.dx == 0 &&
+      zPlane.dy == 0 && planes[kS].dy == 0 && planes[kT].dx == 0 && ctx.tex) {
+    bool upright = true;
+    for (int e = 0; e < 4; ++e) upright = upright && (edges[e].dx == 0 || edges[e].dy == 0);
+    if (upright) {
+      int64_t xl = xLimitL, xr = xLimitR;
+      for (int e = 0; e < 4; ++e) {
+        if (walks[e].flat) continue;
+        if (walks[e].left) {
+          xl = std::max(xl, -walks[e].q);
+        } else {
+          xr = std::min(xr, walks[e].q);
+        }
+      }
+      if (xl > xr) return true;
+      const int count = static_cast<int>(xr - xl + 1);
+      const double xa = static_cast<double>(xl);
+      const int64_t z0 = ToFixed(zPlane.a0, kDepthScale, 0, depthLimit);
+      const int64_t s0 =
+          ToFixed(planes[kS].a0 + planes[kS].dx * (xa - X0), kTexScale, -kTexLimit, kTexLimit) + kTexBias;
+      const int64_t s1 = s0 + sConst.step * (count - 1);
+      const bool sInside = std::min(s0, s1) >= 0 && (std::max(s0, s1) >> kTexFrac) < ctx.texW;
+      for (int64_t y = yStart; y <= yEnd; ++y) {
+        bool rowInside = true;
+        for (int e = 0; e < 4; ++e) {
+          if (!walks[e].flat) continue;
+          rowInside = rowInside && walks[e].q >= 0;
+          walks[e].q += walks[e].dq;
+        }
+        if (!rowInside) continue;
+        const int64_t t0 = ToFixed(planes[kT].a0 + planes[kT].dy * (static_cast<double>(y) - Y0), kTexScale,
+                                   -kTexLimit, kTexLimit) + kTexBias;
+        uint8_t* colorRow = target_->Row(static_cast<int>(y)) + static_cast<size_t>(xl) * cb;
+        uint8_t* depthRow = depth_->Row(static_cast<int>(y)) + static_cast<size_t>(xl) * ctx.depthBytes;
+        if (sInside && t0 >= 0 && (t0 >> kTexFrac) < ctx.texH) {
+          fastSpan(ctx, fast, reinterpret_cast<uint16_t*>(colorRow), reinterpret_cast<uint16_t*>(depthRow), count, z0,
+                   0, s0, sConst.step, t0, 0);
+          continue;
+        }
+        // Addressing needed: the general loop.
+        SpanValues start, step;
+        start.z = z0;
+        start.s = s0;
+        step.s = sConst.step;
+        start.t = t0;
+        const int32_t colors[7] = {static_cast<int32_t>(fast.diffuse.r), static_cast<int32_t>(fast.diffuse.g),
+                                   static_cast<int32_t>(fast.diffuse.b), static_cast<int32_t>(fast.diffuse.a),
+                                   static_cast<int32_t>(fast.specular.r), static_cast<int32_t>(fast.specular.g),
+                                   static_cast<int32_t>(fast.specular.b)};
+        int32_t* colorStart[7] = {&start.r, &start.g, &start.b, &start.a, &start.sr, &start.sg, &start.sb};
+        for (int k = 0; k < 7; ++k) *colorStart[k] = colors[k] << kColorFrac;
+        ShadeSpanGeneral(ctx, colorRow, depthRow, count, start, step);
+      }
+      return true;
+    }
+  }
+  for (int64_t y = yStart; y <= yEnd; ++y) {
+    int64_t xl = xLimitL, xr = xLimitR;
+    for (int e = 0; e < n; ++e) {
+      EdgeWalk& w = walks[e];
+      if (w.flat) {
+        if (w.q < 0) xr = xl - 1;
+        w.q += w.dq;
+        continue;
+      }
+      // Left edges (dy < 0): x >= (bias - C) / K, so the first x is ceil(-N / K) = -floor(N / K);
+      // right edges: the last x is floor(N / K).
+      if (w.left) {
+        xl = std::max(xl, -w.q);
+      } else {
+        xr = std::min(xr, w.q);
+      }
+      w.q += w.dq;
+      w.r += w.dr;
+      const int64_t carry = w.r >= w.K ? 1 : 0;  // without a branch: it comes and goes with the slope
+      w.q += carry;
+      w.r -= carry * w.K;
+    }
+    if (xl > xr) continue;
+    const int count = static_cast<int>(xr - xl + 1);
+    uint8_t* colorRow = target_->Row(static_cast<int>(y)) + static_cast<size_t>(xl) * cb;
+    uint8_t* depthRow = depth_ ? depth_->Row(static_cast<int>(y)) + static_cast<size_t>(xl) * ctx.depthBytes : nullptr;
+    const double py = static_cast<double>(y) - Y0;
+    auto value = [&](const Plane& p, double x) { return p.a0 + p.dx * (x - X0) + p.dy * py; };
+    if (!perspective) {
+      const double xa = static_cast<double>(xl), xb = static_cast<double>(xr);
+      // Start value and step of one attribute along the span, from its values at both ends.
+      auto setup = [&](const Plane& p, double scale, double lo, double hi, int64_t* s0, int64_t* st) {
+        const int64_t a = ToFixed(value(p, xa), scale, lo, hi);
+        const int64_t b = count > 1 ? ToFixed(value(p, xb), scale, lo, hi) : a;
+        *s0 = a;
+        *st = count > 1 ? (b - a) / (count - 1) : 0;
+      };
+      SpanValues start, step;
+      if (depth_) {
+        if (zConst.use) {
+          start.z = ToFixed(value(zPlane, xa), kDepthScale, 0, depthLimit);
+          step.z = zConst.step;
+        } else {
+          setup(zPlane, kDepthScale, 0, depthLimit, &start.z, &step.z);
+        }
+      }
+      if (ctx.tex) {
+        if (sConst.use) {
+          start.s = ToFixed(value(planes[kS], xa), kTexScale, -kTexLimit, kTexLimit) + kTexBias;
+          step.s = sConst.step;
+        } else {
+          setup(planes[kS], kTexScale, -kTexLimit, kTexLimit, &start.s, &step.s);
+        }
+        if (tConst.use) {
+          start.t = ToFixed(value(planes[kT], xa), kTexScale, -kTexLimit, kTexLimit) + kTexBias;
+          step.t = tConst.step;
+        } else {
+          setup(planes[kT], kTexScale, -kTexLimit, kTexLimit, &start.t, &step.t);
+        }
+      }
+      if (fastSpan) {
+        // The fast loops read texels without addressing: only when the whole span stays inside.
+        bool inside = true;
+        if (ctx.tex) {
+          const int64_t s1 = start.s + step.s * (count - 1), t1 = start.t + step.t * (count - 1);
+          const int64_t sLo = std::min(start.s, s1) >> kTexFrac, sHi = std::max(start.s, s1) >> kTexFrac;
+          const int64_t tLo = std::min(start.t, t1) >> kTexFrac, tHi = std::max(start.t, t1) >> kTexFrac;
+          inside = sLo >= 0 && sHi < ctx.texW && tLo >= 0 && tHi < ctx.texH;
+        }
+        if (inside) {
+          fastSpan(ctx, fast, reinterpret_cast<uint16_t*>(colorRow), reinterpret_cast<uint16_t*>(depthRow), count,
+                   start.z, step.z, start.s, step.s, start.t, step.t);
+          continue;
+        }
+        // The general loop needs the colours.
+        const int32_t colors[7] = {static_cast<int32_t>(fast.diffuse.r), static_cast<int32_t>(fast.diffuse.g),
+                                   static_cast<int32_t>(fast.diffuse.b), static_cast<int32_t>(fast.diffuse.a),
+                                   static_cast<int32_t>(fast.specular.r), static_cast<int32_t>(fast.specular.g),
+                                   static_cast<int32_t>(fast.specular.b)};
+        int32_t* colorStart[7] = {&start.r, &start.g, &start.b, &start.a, &start.sr, &start.sg, &start.sb};
+        for (int k = 0; k < 7; ++k) *colorStart[k] = colors[k] << kColorFrac;
+      } else {
+        int32_t* colorStart[7] = {&start.r, &start.g, &start.b, &start.a, &start.sr, &start.sg, &start.sb};
+        int32_t* colorStep[7] = {&step.r, &step.g, &step.b, &step.a, &step.sr, &step.sg, &step.sb};
+        for (int k = 0; k < 7; ++k) {
+          const Plane p{planes[kR + k].a0 + 0.5, planes[kR + k].dx, planes[kR + k].dy};
+          int64_t a, s;
+          setup(p, kColorScale, 0, 255.999, &a, &s);
+          *colorStart[k] = static_cast<int32_t>(a);
+          *colorStep[k] = static_cast<int32_t>(s);
+        }
+      }
+      ShadeSpanGeneral(ctx, colorRow, depthRow, count, start, step);
+    } else {
+      const SpanValues none;
+      for (int i = 0; i < count; ++i) {
+        const double x = static_cast<double>(xl + i);
+        const double q = value(planes[kQ], x);
+        if (!(q > 0.0)) continue;
+        const double w = 1.0 / q;
+        SpanValues px;
+        px.z = ToFixed(value(zPlane, x), kDepthScale, 0, depthLimit);
+        px.s = ToFixed(value(planes[kS], x) * w, kTexScale, -kTexLimit, kTexLimit);
+        px.t = ToFixed(value(planes[kT], x) * w, kTexScale, -kTexLimit, kTexLimit);
+        int32_t* out[7] = {&px.r, &px.g, &px.b, &px.a, &px.sr, &px.sg, &px.sb};
+        for (int k = 0; k < 7; ++k) {
+          *out[k] = static_cast<int32_t>(ToFixed(value(planes[kR + k], x) * w + 0.5, kColorScale, 0, 255.999));
+        }
+        ShadeSpanGeneral(ctx, colorRow + static_cast<size_t>(i) * cb,
+                         depthRow ? depthRow + static_cast<size_t>(i) * ctx.depthBytes : nullptr, 1, px, none);
+      }
+    }
+  }
+  return true;
+}
+
+void FillColor(Surface* target, int left, int top, int right, int bottom, uint32_t argb) {
+  if (!target || target->Empty() || target->Format().IsDepth()) return;
+  left = std::max(left, 0);
+  top = std::max(top, 0);
+  right = std::min(right, target->Width());
+  bottom = std::min(bottom, target->Height());
+  if (left >= right || top >= bottom) return;
+  const Format f(target->Format());
+  const Rgba c{(argb >> 16) & 0xFF, (argb >> 8) & 0xFF, argb & 0xFF, argb >> 24};
+  const uint32_t packed = Pack(c, f);
+  const uint32_t bytes = f.bytes;
+  // The first row by hand, the others copied from it.
+  const size_t rowBytes = static_cast<size_t>(right - left) * bytes;
+  for (int y = top; y < bottom; ++y) {
+    uint8_t* row = target->Row(y) + static_cast<size_t>(left) * bytes;
+    if (y > top) {
+      std::memcpy(row, target->Row(top) + static_cast<size_t>(left) * bytes, rowBytes);
+    } else if (bytes == 2) {
+      uint16_t* p = reinterpret_cast<uint16_t*>(row);
+      std::fill(p, p + (right - left), static_cast<uint16_t>(packed));
+    } else if (bytes == 4) {
+      uint32_t* p = reinterpret_cast<uint32_t*>(row);
+      std::fill(p, p + (right - left), packed);
+    } else {
+      for (int x = left; x < right; ++x) {
+        for (uint32_t k = 0; k < bytes; ++k) row[(x - left) * bytes + k] = static_cast<uint8_t>(packed >> (8 * k));
+      }
+    }
+  }
+}
+
+void FillDepth(Surface* depth, int left, int top, int right, int bottom, float z) {
+  if (!depth || depth->Empty() || !depth->Format().IsDepth()) return;
+  left = std::max(left, 0);
+  top = std::max(top, 0);
+  right = std::min(right, depth->Width());
+  bottom = std::min(bottom, depth->Height());
+  if (left >= right || top >= bottom) return;
+  const uint32_t bits = std::min<uint32_t>(depth->Format().depthBits, 32);
+  const double max = bits >= 32 ? 4294967295.0 : static_cast<double>((1u << bits) - 1u);
+  const double zc = std::isfinite(z) ? std::min(1.0, std::max(0.0, static_cast<double>(z))) : 1.0;
+  const uint32_t value = static_cast<uint32_t>(std::floor(zc * max + 0.5));
+  const uint32_t bytes = depth->Format().BytesPerPixel();
+  const size_t rowBytes = static_cast<size_t>(right - left) * bytes;
+  for (int y = top; y < bottom; ++y) {
+    uint8_t* row = depth->Row(y) + static_cast<size_t>(left) * bytes;
+    if (y > top) {
+      std::memcpy(row, depth->Row(top) + static_cast<size_t>(left) * bytes, rowBytes);
+    } else if (bytes == 2) {
+      uint16_t* p = reinterpret_cast<uint16_t*>(row);
+      std::fill(p, p + (right - left), static_cast<uint16_t>(value));
+    } else {
+      uint32_t* p = reinterpret_cast<uint32_t*>(row);
+      std::fill(p, p + (right - left), value);
+    }
+  }
+}
+
+}  // namespace raster

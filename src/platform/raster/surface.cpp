@@ -1,0 +1,89 @@
+// Pixel surfaces: packing colours into formats and raw pixel access.
+#include "raster/surface.h"
+
+namespace raster {
+namespace {
+
+int LowestBit(uint32_t mask) {
+  int shift = 0;
+  while (shift < 32 && !(mask & (1u << shift))) ++shift;
+  return shift;
+}
+
+int BitCount(uint32_t mask) {
+  int count = 0;
+  for (; mask; mask &= mask - 1) ++count;
+  return count;
+}
+
+// Places the top bits of an 8-bit channel into a mask's field.
+uint32_t PackChannel(uint32_t mask, uint8_t value) {
+  if (!mask) return 0;
+  const int shift = LowestBit(mask);
+  const int bits = BitCount(mask);
+  uint32_t field = bits >= 8 ? static_cast<uint32_t>(value) << (bits - 8) : value >> (8 - bits);
+  return (field << shift) & mask;
+}
+
+// Reads a mask's field and widens it to 8 bits by repeating its bits (0x1F -> 0xFF, 0x10 -> 0x84).
+uint8_t UnpackChannel(uint32_t mask, uint32_t pixel) {
+  if (!mask) return 0;
+  const int shift = LowestBit(mask);
+  const int bits = BitCount(mask);
+  uint32_t field = (pixel & mask) >> shift;
+  if (bits >= 8) return static_cast<uint8_t>(field >> (bits - 8));
+  uint32_t result = 0;
+  int filled = 0;
+  while (filled < 8) {
+    result = (result << bits) | field;
+    filled += bits;
+  }
+  return static_cast<uint8_t>(result >> (filled - 8));
+}
+
+}  // namespace
+
+uint32_t PackColor(const PixelFormat& format, Color8 color) {
+  return PackChannel(format.rMask, color.r) | PackChannel(format.gMask, color.g) |
+         PackChannel(format.bMask, color.b) | PackChannel(format.aMask, color.a);
+}
+
+Color8 UnpackColor(const PixelFormat& format, uint32_t pixel) {
+  Color8 c;
+  c.r = UnpackChannel(format.rMask, pixel);
+  c.g = UnpackChannel(format.gMask, pixel);
+  c.b = UnpackChannel(format.bMask, pixel);
+  c.a = format.aMask ? UnpackChannel(format.aMask, pixel) : 255;
+  return c;
+}
+
+Surface::Surface(int width, int height, const PixelFormat& format) : format_(format) {
+  if (width <= 0 || height <= 0) return;
+  width_ = width;
+  height_ = height;
+  pitch_ = static_cast<int>((static_cast<uint32_t>(width) * format.BytesPerPixel() + 3u) & ~3u);
+  memory_.assign(static_cast<size_t>(pitch_) * static_cast<size_t>(height), 0);
+}
+
+uint32_t Surface::GetPixel(int x, int y) const {
+  const uint8_t* p = Row(y) + static_cast<size_t>(x) * format_.BytesPerPixel();
+  switch (format_.BytesPerPixel()) {
+    case 1:
+      return p[0];
+    case 2:
+      return static_cast<uint32_t>(p[0] | (p[1] << 8));
+    case 3:
+      return static_cast<uint32_t>(p[0] | (p[1] << 8) | (p[2] << 16));
+    default:
+      return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
+             (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
+  }
+}
+
+void Surface::SetPixel(int x, int y, uint32_t pixel) {
+  uint8_t* p = Row(y) + static_cast<size_t>(x) * format_.BytesPerPixel();
+  const uint32_t bytes = format_.BytesPerPixel();
+  for (uint32_t i = 0; i < bytes && i < 4; ++i) p[i] = static_cast<uint8_t>(pixel >> (8 * i));
+}
+
+}  // namespace raster

@@ -1,0 +1,77 @@
+// Pixel surfaces of the software renderer: plain memory with a pitch and a pixel format. Every
+// picture of the game lives in one of these: the primary surface, the render target and its depth
+// buffer, plain surfaces, textures and GDI's DIB sections. No Windows types and no SDL here.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace raster {
+
+// Bit masks of a packed pixel. Colour formats have r/g/b (and maybe a) masks; a depth format has
+// only depthBits. bitsPerPixel is 8, 16, 24 or 32.
+struct PixelFormat {
+  uint32_t bitsPerPixel = 16;
+  uint32_t rMask = 0, gMask = 0, bMask = 0, aMask = 0;
+  uint32_t depthBits = 0;
+
+  uint32_t BytesPerPixel() const { return (bitsPerPixel + 7) / 8; }
+  bool IsDepth() const { return depthBits != 0; }
+  bool operator==(const PixelFormat& o) const {
+    return bitsPerPixel == o.bitsPerPixel && rMask == o.rMask && gMask == o.gMask &&
+           bMask == o.bMask && aMask == o.aMask && depthBits == o.depthBits;
+  }
+  bool operator!=(const PixelFormat& o) const { return !(*this == o); }
+
+  static PixelFormat R5G6B5() { return {16, 0xF800, 0x07E0, 0x001F, 0, 0}; }
+  static PixelFormat X1R5G5B5() { return {16, 0x7C00, 0x03E0, 0x001F, 0, 0}; }
+  static PixelFormat A1R5G5B5() { return {16, 0x7C00, 0x03E0, 0x001F, 0x8000, 0}; }
+  static PixelFormat A4R4G4B4() { return {16, 0x0F00, 0x00F0, 0x000F, 0xF000, 0}; }
+  static PixelFormat X8R8G8B8() { return {32, 0xFF0000, 0xFF00, 0xFF, 0, 0}; }
+  static PixelFormat A8R8G8B8() { return {32, 0xFF0000, 0xFF00, 0xFF, 0xFF000000u, 0}; }
+  static PixelFormat R8G8B8() { return {24, 0xFF0000, 0xFF00, 0xFF, 0, 0}; }
+  static PixelFormat Depth16() { return {16, 0, 0, 0, 0, 16}; }
+};
+
+// A colour with 8 bits per channel.
+struct Color8 {
+  uint8_t r = 0, g = 0, b = 0, a = 255;
+};
+
+// Packs a colour into a format, cutting each channel to the mask's width (truncation).
+uint32_t PackColor(const PixelFormat& format, Color8 color);
+// Expands a packed pixel to 8 bits per channel by bit replication; a format without alpha gives
+// alpha 255.
+Color8 UnpackColor(const PixelFormat& format, uint32_t pixel);
+
+class Surface {
+ public:
+  Surface() = default;
+  // Memory of width x height pixels, rows padded to 4 bytes, cleared to 0.
+  Surface(int width, int height, const PixelFormat& format);
+
+  int Width() const { return width_; }
+  int Height() const { return height_; }
+  int Pitch() const { return pitch_; }
+  const PixelFormat& Format() const { return format_; }
+  bool Empty() const { return width_ <= 0 || height_ <= 0; }
+
+  uint8_t* Bits() { return memory_.data(); }
+  const uint8_t* Bits() const { return memory_.data(); }
+  uint8_t* Row(int y) { return memory_.data() + static_cast<size_t>(y) * pitch_; }
+  const uint8_t* Row(int y) const { return memory_.data() + static_cast<size_t>(y) * pitch_; }
+
+  // Raw packed pixel access; (x, y) must lie inside the surface.
+  uint32_t GetPixel(int x, int y) const;
+  void SetPixel(int x, int y, uint32_t pixel);
+
+ private:
+  int width_ = 0;
+  int height_ = 0;
+  int pitch_ = 0;
+  PixelFormat format_;
+  std::vector<uint8_t> memory_;
+};
+
+}  // namespace raster

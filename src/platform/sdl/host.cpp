@@ -1,0 +1,382 @@
+// The SDL host: the real window of the game's main window, SDL's events as messages, keyboard and
+// joystick state, the primary surface on screen, and message boxes.
+#include <SDL.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "keys.h"
+#include "platform_host.h"
+#include "raster/surface.h"
+#include "sdl_host.h"
+#include "user32.h"
+
+namespace vz {
+namespace sdl {
+namespace {
+
+class Host : public WindowHost, public EventHost {
+ public:
+  Host() {
+    for (int vk = 1; vk < 256; ++vk) keyScancodes_[static_cast<size_t>(vk)] = ScancodesOf(vk);
+    OpenJoysticks();
+  }
+
+  ~Host() override {
+    CloseWindow();
+    for (SDL_Joystick* joystick : joysticks_) {
+      if (joystick) SDL_JoystickClose(joystick);
+    }
+  }
+
+  HWND Main() const { return main_; }
+  SDL_Window* Window() const { return window_; }
+
+  // -- WindowHost ------------------------------------------------------------------------------
+  void WindowCreated(HWND hwnd) override {
+    if (main_ || (GetWindowLongA(hwnd, GWL_STYLE) & WS_CHILD)) return;
+    char className[64];
+    GetClassNameA(hwnd, className, sizeof className);
+    if (std::strcmp(className, "#32770") == 0) return;  // dialogs stay in memory
+    RECT client;
+    GetClientRect(hwnd, &client);
+    int width = client.right - client.left, height = client.bottom - client.top;
+    if (width <= 0 || height <= 0) {
+      width = 640;
+      height = 480;
+    }
+    window_ = SDL_CreateWindow("", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, SDL_WINDOW_HIDDEN);
+    if (!window_) {
+      std::fprintf(stderr, "SDL_CreateWindow: %s\n", SDL_GetError());
+      return;
+    }
+    SDL_StopTextInput();  // characters come from TranslateMessage, not from an input method
+    main_ = hwnd;
+    closeRequested_ = false;
+    collapsed_ = false;
+  }
+
+  void WindowDestroyed(HWND hwnd) override {
+    if (hwnd == main_) CloseWindow();
+  }
+
+  // The real window keeps its size; a window sized to nothing (as the game does while it closes)
+  // is not shown again.
+  void WindowMoved(HWND hwnd, const RECT& windowRect) override {
+    if (hwnd != main_ || !window_) return;
+    collapsed_ = windowRect.right <= windowRect.left || windowRect.bottom <= windowRect.top;
+    if (collapsed_) SDL_HideWindow(window_);
+  }
+
+  void WindowShown(HWND hwnd, BOOL visible) override {
+    if (hwnd != main_ || !window_) return;
+    if (visible && !collapsed_) {
+      SDL_ShowWindow(window_);
+    } else {
+      SDL_HideWindow(window_);
+    }
+  }
+
+  void WindowTextChanged(HWND hwnd, LPCSTR text) override {
+    if (hwnd == main_ && window_) SDL_SetWindowTitle(window_, text ? text : "");
+  }
+
+  BOOL GetClientOrigin(HWND hwnd, POINT* origin) override {
+    if (hwnd != main_ || !main_) return FALSE;
+    origin->x = 0;  // the game's screen is its own client area
+    origin->y = 0;
+    return TRUE;
+  }
+
+  void WindowShowCommand(HWND hwnd, int command) override {
+    if (hwnd != main_ || !window_) return;
+    const bool minimized = (SDL_GetWindowFlags(window_) & SDL_WINDOW_MINIMIZED) != 0;
+    switch (command) {
+      case SW_MINIMIZE:
+      case SW_SHOWMINIMIZED:
+      case SW_SHOWMINNOACTIVE:
+        if (!minimized) SDL_MinimizeWindow(window_);
+        break;
+      case SW_RESTORE:
+      case SW_SHOWNORMAL:
+      case SW_SHOWDEFAULT:
+        if (minimized) SDL_RestoreWindow(window_);
+        break;
+      default: break;
+    }
+  }
+
+  void WindowRaised(HWND hwnd) override {
+    if (hwnd == main_ && window_) SDL_RaiseWindow(window_);
+  }
+
+  // -- EventHost -------------------------------------------------------------------------------
+  void PumpEvents() override {
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) Translate(event);
+  }
+
+  void WaitEvents(int timeoutMs) override { SDL_WaitEventTimeout(nullptr, timeoutMs); }
+
+  bool IsKeyDown(int vk) override {
+    if (vk <= 0 || vk > 255) return false;
+    int count = 0;
+    const Uint8* state = SDL_GetKeyboardState(&count);
+    for (SDL_Scancode sc : keyScancodes_[static_cast<size_t>(vk)]) {
+      if ((state && sc < count && state[sc]) || pressed_[sc]) return true;
+    }
+    return false;
+  }
+
+  bool JoystickDriver() override { return SDL_WasInit(SDL_INIT_JOYSTICK) != 0; }
+  int JoystickCount() override { return static_cast<int>(joysticks_.size()); }
+
+  bool GetJoystick(int index, HostJoystick* state) override {
+    if (!state || index < 0 || index >= JoystickCount()) return false;
+    *state = HostJoystick();
+    SDL_Joystick* joystick = joysticks_[static_cast<size_t>(index)];
+    if (!joystick || !SDL_JoystickGetAttached(joystick)) return true;  // unplugged: keeps its slot
+    state->attached = true;
+    const char* name = SDL_JoystickName(joystick);
+    std::snprintf(state->name, sizeof state->name, "%s", name ? name : "Joystick");
+    state->axisCount = std::min(std::max(SDL_JoystickNumAxes(joystick), 0), 6);
+    for (int i = 0; i < state->axisCount; ++i) state->axes[i] = SDL_JoystickGetAxis(joystick, i);
+    state->buttonCount = std::min(std::max(SDL_JoystickNumButtons(joystick), 0), 32);
+    for (int i = 0; i < state->buttonCount; ++i) {
+      if (SDL_JoystickGetButton(joystick, i)) state->buttons |= 1u << i;
+    }
+    return true;
+  }
+
+  // -- Presentation ------------------------------------------------------------------------------
+  void Present(HWND hwnd, const raster::Surface& primary, const RECT* source) {
+    if (!window_ || (hwnd && hwnd != main_) || primary.Empty()) return;
+    Uint32 format = 0;
+    if (primary.Format() == raster::PixelFormat::R5G6B5()) {
+      format = SDL_PIXELFORMAT_RGB565;
+    } else if (primary.Format() == raster::PixelFormat::X1R5G5B5()) {
+      format = SDL_PIXELFORMAT_RGB555;
+    } else if (primary.Format().bitsPerPixel == 32 && primary.Format().rMask == 0xFF0000u) {
+      format = SDL_PIXELFORMAT_RGB888;
+    } else {
+      return;  // not a screen format
+    }
+    if (!renderer_) {
+      renderer_ = SDL_CreateRenderer(window_, -1, 0);
+      if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+      if (!renderer_) {
+        std::fprintf(stderr, "SDL_CreateRenderer: %s\n", SDL_GetError());
+        return;
+      }
+    }
+    if (!texture_ || textureFormat_ != format || textureWidth_ != primary.Width() || textureHeight_ != primary.Height()) {
+      if (texture_) SDL_DestroyTexture(texture_);
+      texture_ = SDL_CreateTexture(renderer_, format, SDL_TEXTUREACCESS_STREAMING, primary.Width(), primary.Height());
+      if (!texture_) return;
+      textureFormat_ = format;
+      textureWidth_ = primary.Width();
+      textureHeight_ = primary.Height();
+      source = nullptr;  // a new texture needs all of the surface
+    }
+    SDL_Rect update = {0, 0, primary.Width(), primary.Height()};
+    if (source) {
+      const int left = std::max<int>(0, source->left), top = std::max<int>(0, source->top);
+      const int right = std::min<int>(primary.Width(), source->right);
+      const int bottom = std::min<int>(primary.Height(), source->bottom);
+      if (right <= left || bottom <= top) return;
+      update = {left, top, right - left, bottom - top};
+    }
+    const uint8_t* pixels = primary.Row(update.y) + static_cast<size_t>(update.x) * primary.Format().BytesPerPixel();
+    SDL_UpdateTexture(texture_, &update, pixels, primary.Pitch());
+    SDL_RenderClear(renderer_);
+    SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
+    SDL_RenderPresent(renderer_);
+  }
+
+  SDL_Renderer* Renderer() const { return renderer_; }
+
+ private:
+  void CloseWindow() {
+    if (texture_) SDL_DestroyTexture(texture_);
+    if (renderer_) SDL_DestroyRenderer(renderer_);
+    if (window_) SDL_DestroyWindow(window_);
+    texture_ = nullptr;
+    renderer_ = nullptr;
+    window_ = nullptr;
+    main_ = nullptr;
+  }
+
+  void OpenJoysticks() {
+    if (!JoystickDriver()) return;
+    for (int i = 0; i < SDL_NumJoysticks(); ++i) OpenJoystick(i);
+  }
+
+  // A joystick that comes back takes the first unplugged slot, so the others keep their ids.
+  void OpenJoystick(int deviceIndex) {
+    const SDL_JoystickID id = SDL_JoystickGetDeviceInstanceID(deviceIndex);
+    for (SDL_Joystick* joystick : joysticks_) {
+      if (joystick && SDL_JoystickInstanceID(joystick) == id) return;  // open already
+    }
+    SDL_Joystick* joystick = SDL_JoystickOpen(deviceIndex);
+    if (!joystick) return;
+    for (SDL_Joystick*& slot : joysticks_) {
+      if (!slot || !SDL_JoystickGetAttached(slot)) {
+        if (slot) SDL_JoystickClose(slot);
+        slot = joystick;
+        return;
+      }
+    }
+    joysticks_.push_back(joystick);
+  }
+
+  bool Minimized() const { return main_ && (GetWindowLongA(main_, GWL_STYLE) & WS_MINIMIZE) != 0; }
+
+  void RequestClose() {
+    if (!main_ || closeRequested_) return;
+    closeRequested_ = true;
+    PostMessageA(main_, WM_SYSCOMMAND, SC_CLOSE, 0);
+  }
+
+  void Translate(const SDL_Event& event) {
+    switch (event.type) {
+      case SDL_KEYDOWN:
+      case SDL_KEYUP: {
+        const SDL_Scancode sc = event.key.keysym.scancode;
+        const bool down = event.type == SDL_KEYDOWN;
+        if (sc > SDL_SCANCODE_UNKNOWN && sc < SDL_NUM_SCANCODES) pressed_[sc] = down;
+        const int vk = VirtualKeyOf(sc);
+        if (!vk || !main_) return;
+        const bool system = vk == VK_MENU || (event.key.keysym.mod & KMOD_ALT) != 0;
+        const UINT message = down ? (system ? WM_SYSKEYDOWN : WM_KEYDOWN) : (system ? WM_SYSKEYUP : WM_KEYUP);
+        // Repeat count 1, the scan code in bits 16-23, the previous state in bit 30, the
+        // transition in bit 31.
+        DWORD lParam = 1u | ((static_cast<DWORD>(sc) & 0xFF) << 16);
+        if (!down || event.key.repeat) lParam |= 1u << 30;
+        if (!down) lParam |= 1u << 31;
+        PostMessageA(main_, message, static_cast<WPARAM>(vk), static_cast<LPARAM>(static_cast<LONG>(lParam)));
+        return;
+      }
+      case SDL_WINDOWEVENT: {
+        if (!window_ || event.window.windowID != SDL_GetWindowID(window_)) return;
+        switch (event.window.event) {
+          case SDL_WINDOWEVENT_FOCUS_GAINED:
+            PostMessageA(main_, WM_ACTIVATE, MAKELONG(WA_ACTIVE, Minimized() ? 1 : 0), 0);
+            break;
+          case SDL_WINDOWEVENT_FOCUS_LOST:
+            std::fill(pressed_.begin(), pressed_.end(), false);
+            PostMessageA(main_, WM_ACTIVATE, MAKELONG(WA_INACTIVE, Minimized() ? 1 : 0), 0);
+            break;
+          case SDL_WINDOWEVENT_MINIMIZED: PostMessageA(main_, WM_SYSCOMMAND, SC_MINIMIZE, 0); break;
+          case SDL_WINDOWEVENT_RESTORED:
+            if (Minimized()) PostMessageA(main_, WM_SYSCOMMAND, SC_RESTORE, 0);
+            break;
+          case SDL_WINDOWEVENT_CLOSE: RequestClose(); break;
+          default: break;
+        }
+        return;
+      }
+      case SDL_QUIT: RequestClose(); return;
+      case SDL_JOYDEVICEADDED: OpenJoystick(event.jdevice.which); return;
+      default: return;
+    }
+  }
+
+  HWND main_ = nullptr;
+  SDL_Window* window_ = nullptr;
+  SDL_Renderer* renderer_ = nullptr;
+  SDL_Texture* texture_ = nullptr;
+  Uint32 textureFormat_ = 0;
+  int textureWidth_ = 0;
+  int textureHeight_ = 0;
+  bool closeRequested_ = false;
+  bool collapsed_ = false;
+  std::array<bool, SDL_NUM_SCANCODES> pressed_{};
+  std::array<std::vector<SDL_Scancode>, 256> keyScancodes_;
+  std::vector<SDL_Joystick*> joysticks_;
+};
+
+Host* g_host = nullptr;
+
+void PresentThroughHost(HWND window, const raster::Surface& primary, const RECT* source) {
+  if (g_host) g_host->Present(window, primary, source);
+}
+
+// A real box only where a display shows it: never with the dummy or offscreen drivers.
+int ShowMessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (!g_host || !driver || std::strcmp(driver, "dummy") == 0 || std::strcmp(driver, "offscreen") == 0) return 0;
+  std::vector<SDL_MessageBoxButtonData> buttons;
+  auto add = [&buttons](int id, const char* label, Uint32 flags) { buttons.push_back({flags, id, label}); };
+  const Uint32 enter = SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, escape = SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT;
+  switch (type & 0xF) {
+    case MB_OKCANCEL: add(IDOK, "OK", enter); add(IDCANCEL, "Cancel", escape); break;
+    case 2: add(IDABORT, "Abort", 0); add(IDRETRY, "Retry", enter); add(IDIGNORE, "Ignore", escape); break;
+    case MB_YESNOCANCEL: add(IDYES, "Yes", enter); add(IDNO, "No", 0); add(IDCANCEL, "Cancel", escape); break;
+    case MB_YESNO: add(IDYES, "Yes", enter); add(IDNO, "No", escape); break;
+    case MB_RETRYCANCEL: add(IDRETRY, "Retry", enter); add(IDCANCEL, "Cancel", escape); break;
+    default: add(IDOK, "OK", enter | escape); break;
+  }
+  Uint32 flags = SDL_MESSAGEBOX_INFORMATION;
+  if ((type & 0xF0) == MB_ICONERROR) flags = SDL_MESSAGEBOX_ERROR;
+  if ((type & 0xF0) == MB_ICONWARNING) flags = SDL_MESSAGEBOX_WARNING;
+  SDL_MessageBoxData data;
+  std::memset(&data, 0, sizeof data);
+  data.flags = flags;
+  data.window = (owner && owner == g_host->Main()) ? g_host->Window() : nullptr;
+  data.title = caption ? caption : "Error";
+  data.message = text ? text : "";
+  data.numbuttons = static_cast<int>(buttons.size());
+  data.buttons = buttons.data();
+  int pressed = 0;
+  if (SDL_ShowMessageBox(&data, &pressed) != 0) return 0;
+  return pressed > 0 ? pressed : IDCANCEL;  // closed without a button
+}
+
+}  // namespace
+
+bool InstallHost() {
+  if (g_host) return true;
+  // With no display to talk to, go straight to the dummy driver instead of trying each one.
+  const char* chosen = std::getenv("SDL_VIDEODRIVER");
+  if ((!chosen || !*chosen) && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) {
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, "dummy");
+  }
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+    std::fprintf(stderr, "no display (%s): running without a visible window\n", SDL_GetError());
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, "dummy");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+      std::fprintf(stderr, "SDL_Init: %s\n", SDL_GetError());
+      return false;
+    }
+  }
+  // Joysticks are read while the window is in the background too, as the game polls them.
+  SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
+  if (SDL_InitSubSystem(SDL_INIT_JOYSTICK) != 0) std::fprintf(stderr, "no joysticks: %s\n", SDL_GetError());
+  g_host = new Host;
+  SetWindowHost(g_host);
+  SetEventHost(g_host);
+  SetPresentHandler(PresentThroughHost);
+  SetMessageBoxHandler(ShowMessageBox);
+  return true;
+}
+
+void UninstallHost() {
+  if (!g_host) return;
+  SetMessageBoxHandler(nullptr);
+  SetPresentHandler(nullptr);
+  SetEventHost(nullptr);
+  SetWindowHost(nullptr);
+  delete g_host;
+  g_host = nullptr;
+  SDL_Quit();
+}
+
+HWND HostWindow() { return g_host ? g_host->Main() : nullptr; }
+SDL_Window* HostSdlWindow() { return g_host ? g_host->Window() : nullptr; }
+
+}  // namespace sdl
+}  // namespace vz

@@ -1,0 +1,25 @@
+// The SDL side of the platform layer: one real window for the game's top-level window, its
+// events as window messages, the keyboard and joysticks, the primary surface on screen, and
+// message boxes. The only code of the game that sees SDL.
+#pragma once
+
+#include "win32.h"
+
+struct SDL_Window;
+
+namespace vz {
+namespace sdl {
+
+// Starts SDL's video, events and joysticks and attaches the host to the window table, the message
+// queue, the presentation and the message box. Without a usable display it falls back to SDL's
+// dummy video driver (nothing is shown). false (and nothing attached) when even that fails.
+bool InstallHost();
+// Detaches the host, closes its window and joysticks and shuts SDL down.
+void UninstallHost();
+
+// The game window that has the real window (NULL before it is created), and that real window.
+HWND HostWindow();
+SDL_Window* HostSdlWindow();
+
+}  // namespace sdl
+}  // namespace vz

@@ -1,0 +1,470 @@
+// Mutexes (named ones are flock'd lock files shared between processes), the request socket of
+// the process that owns a named mutex, Toolhelp process snapshots, and the stand-in windows
+// through which a second copy of the program reaches the first one.
+#include <dirent.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "waitable.h"
+#include "synch.h"
+#include "toolhelp.h"
+#include "window_table.h"
+
+namespace vz {
+namespace {
+
+// ---------------------------------------------------------------------------------------------
+// Names
+// ---------------------------------------------------------------------------------------------
+std::string RuntimeFolder() {
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  if (runtime && runtime[0] == '/' && access(runtime, W_OK | X_OK) == 0) return runtime;
+  return "/tmp";
+}
+
+// A file name from a mutex name: its readable tail plus a hash of all of it, short enough for a
+// socket address.
+std::string ObjectFileStem(const std::string& name) {
+  uint64_t hash = 1469598103934665603ull;  // FNV-1a
+  for (unsigned char c : name) {
+    hash ^= c;
+    hash *= 1099511628211ull;
+  }
+  std::string tail;
+  for (char c : name.substr(name.size() > 32 ? name.size() - 32 : 0)) {
+    const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
+                       c == '-' || c == '_';
+    tail += plain ? c : '_';
+  }
+  char hex[17];
+  std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(hash));
+  return RuntimeFolder() + "/vz-mutex-" + tail + "-" + hex;
+}
+
+bool FillAddress(const std::string& path, sockaddr_un* address) {
+  std::memset(address, 0, sizeof *address);
+  address->sun_family = AF_UNIX;
+  if (path.size() >= sizeof address->sun_path) return false;
+  std::memcpy(address->sun_path, path.c_str(), path.size() + 1);
+  return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Mutex objects
+// ---------------------------------------------------------------------------------------------
+class MutexObject : public WaitableObject {
+ public:
+  ~MutexObject() override {
+    if (listener_ >= 0) {
+      close(listener_);
+      unlink(socketPath_.c_str());
+    }
+    if (lockFd_ >= 0) close(lockFd_);  // closing drops the flock
+  }
+
+  // Named: opens (creates) the lock file and tries to take it. false: could not open it.
+  bool OpenNamed(const std::string& name, bool* existed) {
+    const std::string stem = ObjectFileStem(name);
+    lockPath_ = stem + ".lock";
+    socketPath_ = stem + ".sock";
+    lockFd_ = open(lockPath_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (lockFd_ < 0) return false;
+    if (flock(lockFd_, LOCK_EX | LOCK_NB) == 0) {
+      *existed = false;
+      BecomeHolder();
+    } else {
+      *existed = true;
+    }
+    return true;
+  }
+
+  // The process id written into the lock file by the process holding it, 0 when unknown.
+  DWORD HolderProcess() const {
+    char text[32] = {};
+    if (pread(lockFd_, text, sizeof text - 1, 0) <= 0) return 0;
+    return static_cast<DWORD>(std::strtoul(text, nullptr, 10));
+  }
+
+  bool Named() const { return lockFd_ >= 0; }
+  const std::string& SocketPath() const { return socketPath_; }
+
+  DWORD Wait(DWORD milliseconds) override {
+    const auto self = std::this_thread::get_id();
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (count_ > 0 && owner_ == self) {
+      ++count_;
+      return WAIT_OBJECT_0;
+    }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    for (;;) {
+      if (count_ == 0 && (!Named() || holdsFile_ || TryTakeFile())) {
+        owner_ = self;
+        count_ = 1;
+        return WAIT_OBJECT_0;
+      }
+      const auto step = std::chrono::milliseconds(Named() ? 5 : 50);
+      if (milliseconds != INFINITE) {
+        const auto now = std::chrono::steady_clock::now();
+        if (now >= deadline) return WAIT_TIMEOUT;
+        changed_.wait_for(lock, std::min<std::chrono::steady_clock::duration>(step, deadline - now));
+      } else {
+        changed_.wait_for(lock, step);
+      }
+    }
+  }
+
+  bool Release() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (count_ == 0 || owner_ != std::this_thread::get_id()) return false;
+    if (--count_ == 0) changed_.notify_all();
+    return true;
+  }
+
+  // Takes ownership for the creating thread (bInitialOwner) when the mutex was free.
+  void TakeInitially() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    owner_ = std::this_thread::get_id();
+    count_ = 1;
+  }
+
+  // The holder's socket: one request per connection, a line of text.
+  void PollRequests(std::vector<std::string>* requests) {
+    if (listener_ < 0) return;
+    for (int i = 0; i < 8; ++i) {  // a few per look, so that a flood cannot hold up the game
+      const int client = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+      if (client < 0) return;
+      std::string text;
+      char buffer[64];
+      pollfd p = {client, POLLIN, 0};
+      // The asking process writes its line right after connecting; give it a moment.
+      while (text.size() < 256 && poll(&p, 1, 50) > 0) {
+        const ssize_t n = read(client, buffer, sizeof buffer);
+        if (n <= 0) break;
+        text.append(buffer, static_cast<size_t>(n));
+        if (text.find('\n') != std::string::npos) break;
+      }
+      close(client);
+      const size_t end = text.find('\n');
+      if (end != std::string::npos) requests->push_back(text.substr(0, end));
+    }
+  }
+
+ private:
+  bool TryTakeFile() {
+    if (flock(lockFd_, LOCK_EX | LOCK_NB) != 0) return false;
+    BecomeHolder();
+    return true;
+  }
+
+  // The lock file records who holds it; the holder answers on the socket. A socket file left by
+  // a process that died is replaced.
+  void BecomeHolder() {
+    holdsFile_ = true;
+    char text[32];
+    const int length = std::snprintf(text, sizeof text, "%d\n", static_cast<int>(getpid()));
+    if (ftruncate(lockFd_, 0) != 0 || pwrite(lockFd_, text, static_cast<size_t>(length), 0) != length) {
+      std::fprintf(stderr, "cannot record the owner in %s\n", lockPath_.c_str());
+    }
+    sockaddr_un address;
+    if (!FillAddress(socketPath_, &address)) return;
+    unlink(socketPath_.c_str());
+    listener_ = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (listener_ < 0) return;
+    // Only this user may ask: the socket file is not open to others.
+    if (bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        chmod(socketPath_.c_str(), 0600) != 0 || listen(listener_, 4) != 0) {
+      close(listener_);
+      listener_ = -1;
+    }
+  }
+
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::thread::id owner_;
+  int count_ = 0;
+  int lockFd_ = -1;
+  bool holdsFile_ = false;
+  int listener_ = -1;
+  std::string lockPath_;
+  std::string socketPath_;
+};
+
+// Named mutexes this process opened, for the request poll and the stand-in windows. Weak: the
+// handle table owns them.
+std::mutex g_namedMutex;
+std::vector<std::weak_ptr<MutexObject>> g_named;
+
+std::vector<std::shared_ptr<MutexObject>> NamedMutexes() {
+  std::lock_guard<std::mutex> lock(g_namedMutex);
+  std::vector<std::shared_ptr<MutexObject>> alive;
+  std::vector<std::weak_ptr<MutexObject>> kept;
+  for (auto& weak : g_named) {
+    if (auto strong = weak.lock()) {
+      alive.push_back(strong);
+      kept.push_back(weak);
+    }
+  }
+  g_named.swap(kept);
+  return alive;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Stand-in windows of other copies: one per named mutex held elsewhere, numbered by its socket.
+// ---------------------------------------------------------------------------------------------
+const uintptr_t kRemoteBase = 0x7FFB0000u;
+
+struct RemoteWindow {
+  HWND handle;
+  DWORD process;
+  std::string socketPath;
+};
+
+std::vector<RemoteWindow> RemoteWindowList() {
+  std::vector<RemoteWindow> list;
+  for (auto& mutex : NamedMutexes()) {
+    const DWORD process = mutex->HolderProcess();
+    if (process == 0 || process == static_cast<DWORD>(getpid())) continue;  // held here or by nobody
+    bool seen = false;
+    for (auto& r : list) seen = seen || r.socketPath == mutex->SocketPath();
+    if (seen) continue;
+    list.push_back({reinterpret_cast<HWND>(kRemoteBase + 4 * list.size()), process, mutex->SocketPath()});
+  }
+  return list;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Process snapshots
+// ---------------------------------------------------------------------------------------------
+struct ProcessInfo {
+  DWORD id;
+  DWORD parent;
+  DWORD threads;
+  std::string exeFile;
+};
+
+class SnapshotObject : public KernelObject {
+ public:
+  std::vector<ProcessInfo> processes;
+  size_t next = 0;
+};
+
+std::vector<ProcessInfo> ListProcesses() {
+  std::vector<ProcessInfo> list;
+  DIR* proc = opendir("/proc");
+  if (!proc) return list;
+  while (dirent* entry = readdir(proc)) {
+    char* end = nullptr;
+    const unsigned long pid = std::strtoul(entry->d_name, &end, 10);
+    if (pid == 0 || *end != '\0') continue;
+    const std::string base = std::string("/proc/") + entry->d_name;
+    ProcessInfo info = {static_cast<DWORD>(pid), 0, 1, ""};
+    char target[4096];
+    const ssize_t n = readlink((base + "/exe").c_str(), target, sizeof target - 1);
+    if (n > 0) {
+      std::string path(target, static_cast<size_t>(n));
+      const std::string deleted = " (deleted)";
+      if (path.size() > deleted.size() && path.compare(path.size() - deleted.size(), deleted.size(), deleted) == 0) {
+        path.resize(path.size() - deleted.size());
+      }
+      info.exeFile = path.substr(path.find_last_of('/') + 1);
+    } else if (FILE* comm = std::fopen((base + "/comm").c_str(), "r")) {
+      // Processes of other users: the short command name is all there is.
+      char name[64] = {};
+      if (std::fgets(name, sizeof name, comm)) info.exeFile = name;
+      std::fclose(comm);
+      while (!info.exeFile.empty() && info.exeFile.back() == '\n') info.exeFile.pop_back();
+    }
+    if (FILE* status = std::fopen((base + "/status").c_str(), "r")) {
+      char line[256];
+      while (std::fgets(line, sizeof line, status)) {
+        if (std::strncmp(line, "PPid:", 5) == 0) info.parent = static_cast<DWORD>(std::strtoul(line + 5, nullptr, 10));
+        if (std::strncmp(line, "Threads:", 8) == 0) info.threads = static_cast<DWORD>(std::strtoul(line + 8, nullptr, 10));
+      }
+      std::fclose(status);
+    }
+    list.push_back(info);
+  }
+  closedir(proc);
+  return list;
+}
+
+BOOL FillEntry(HANDLE snapshot, LPPROCESSENTRY32 entry, bool first) {
+  if (!entry || entry->dwSize < 296) {
+    SetLastError(ERROR_BAD_LENGTH);
+    return FALSE;
+  }
+  auto object = LookupHandleAs<SnapshotObject>(snapshot);
+  if (!object) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  if (first) object->next = 0;
+  if (object->next >= object->processes.size()) {
+    SetLastError(ERROR_NO_MORE_FILES);
+    return FALSE;
+  }
+  const ProcessInfo& info = object->processes[object->next++];
+  const DWORD size = entry->dwSize;
+  std::memset(entry, 0, sizeof *entry);
+  entry->dwSize = size;
+  entry->th32ProcessID = info.id;
+  entry->cntThreads = info.threads;
+  entry->th32ParentProcessID = info.parent;
+  entry->pcPriClassBase = 8;
+  std::strncpy(entry->szExeFile, info.exeFile.c_str(), MAX_PATH - 1);
+  return TRUE;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// What the message queue and user32 call
+// ---------------------------------------------------------------------------------------------
+void PollInstanceRequests() {
+  std::vector<std::string> requests;
+  for (auto& mutex : NamedMutexes()) mutex->PollRequests(&requests);
+  for (const std::string& request : requests) {
+    // The main window is the first top-level window that is shown (or minimised).
+    HWND main = nullptr;
+    for (HWND hwnd : LocalTopLevelWindows()) {
+      if (IsWindowVisible(hwnd)) {
+        main = hwnd;
+        break;
+      }
+    }
+    if (!main) continue;
+    if (request.compare(0, 5, "show ") == 0) {
+      const int command = std::atoi(request.c_str() + 5);
+      if (command >= SW_HIDE && command <= SW_SHOWDEFAULT) ShowWindow(main, command);
+    } else if (request == "front") {
+      SetForegroundWindow(main);
+    }
+  }
+}
+
+std::vector<HWND> RemoteInstanceWindows() {
+  std::vector<HWND> handles;
+  for (auto& r : RemoteWindowList()) handles.push_back(r.handle);
+  return handles;
+}
+
+bool IsRemoteInstanceWindow(HWND hwnd) {
+  const uintptr_t value = reinterpret_cast<uintptr_t>(hwnd);
+  if (value < kRemoteBase || value >= kRemoteBase + 0x1000) return false;
+  for (auto& r : RemoteWindowList()) {
+    if (r.handle == hwnd) return true;
+  }
+  return false;
+}
+
+DWORD RemoteInstanceProcess(HWND hwnd) {
+  for (auto& r : RemoteWindowList()) {
+    if (r.handle == hwnd) return r.process;
+  }
+  return 0;
+}
+
+bool AskRemoteInstance(HWND hwnd, const char* request) {
+  for (auto& r : RemoteWindowList()) {
+    if (r.handle != hwnd) continue;
+    sockaddr_un address;
+    if (!FillAddress(r.socketPath, &address)) return false;
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return false;
+    bool sent = false;
+    if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
+      const std::string line = std::string(request) + "\n";
+      sent = send(fd, line.data(), line.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(line.size());
+    }
+    close(fd);
+    return sent;
+  }
+  return false;
+}
+
+}  // namespace vz
+
+// ---------------------------------------------------------------------------------------------
+// kernel32
+// ---------------------------------------------------------------------------------------------
+HANDLE CreateMutexA(LPSECURITY_ATTRIBUTES lpMutexAttributes, BOOL bInitialOwner, LPCSTR lpName) {
+  auto mutex = std::make_shared<vz::MutexObject>();
+  bool existed = false;
+  if (lpName && lpName[0]) {
+    if (!mutex->OpenNamed(lpName, &existed)) {
+      SetLastError(ERROR_ACCESS_DENIED);
+      return nullptr;
+    }
+    std::lock_guard<std::mutex> lock(vz::g_namedMutex);
+    vz::g_named.push_back(mutex);
+  }
+  if (bInitialOwner && !existed) mutex->TakeInitially();
+  HANDLE handle = vz::AddHandle(mutex);
+  SetLastError(existed ? ERROR_ALREADY_EXISTS : ERROR_SUCCESS);
+  return handle;
+}
+
+BOOL ReleaseMutex(HANDLE hMutex) {
+  auto mutex = vz::LookupHandleAs<vz::MutexObject>(hMutex);
+  if (!mutex) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  if (!mutex->Release()) {
+    SetLastError(ERROR_NOT_OWNER);
+    return FALSE;
+  }
+  return TRUE;
+}
+
+DWORD WaitForSingleObject(HANDLE hHandle, DWORD dwMilliseconds) {
+  auto object = vz::LookupHandleAs<vz::WaitableObject>(hHandle);
+  if (!object) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return WAIT_FAILED;
+  }
+  return object->Wait(dwMilliseconds);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Toolhelp
+// ---------------------------------------------------------------------------------------------
+HANDLE WINAPI CreateToolhelp32Snapshot(DWORD dwFlags, DWORD th32ProcessID) {
+  if (!(dwFlags & TH32CS_SNAPPROCESS)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return INVALID_HANDLE_VALUE;
+  }
+  auto snapshot = std::make_shared<vz::SnapshotObject>();
+  snapshot->processes = vz::ListProcesses();
+  return vz::AddHandle(snapshot);
+}
+
+BOOL WINAPI Process32First(HANDLE hSnapshot, LPPROCESSENTRY32 lppe) { return vz::FillEntry(hSnapshot, lppe, true); }
+
+BOOL WINAPI Process32Next(HANDLE hSnapshot, LPPROCESSENTRY32 lppe) { return vz::FillEntry(hSnapshot, lppe, false); }
+
+FARPROC GetProcAddress(HMODULE hModule, LPCSTR lpProcName) {
+  if (hModule == GetModuleHandleA("KERNEL32.DLL") && hModule && lpProcName && !IS_INTRESOURCE(lpProcName)) {
+    if (std::strcmp(lpProcName, "CreateToolhelp32Snapshot") == 0) {
+      return reinterpret_cast<FARPROC>(&CreateToolhelp32Snapshot);
+    }
+    if (std::strcmp(lpProcName, "Process32First") == 0) return reinterpret_cast<FARPROC>(&Process32First);
+    if (std::strcmp(lpProcName, "Process32Next") == 0) return reinterpret_cast<FARPROC>(&Process32Next);
+  }
+  SetLastError(ERROR_PROC_NOT_FOUND);
+  return nullptr;
+}
