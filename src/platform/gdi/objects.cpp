@@ -1,17 +1,17 @@
 // The GDI object table, fonts and memory device contexts.
 #include <cstring>
 #include <mutex>
-#include <unordered_map>
 
 #include "gdi_objects.h"
+#include "handle_table.h"
 
 namespace vz {
 namespace {
 
+// The object table, and the stock fonts made on first use.
 struct GdiTable {
-  std::mutex mutex;
-  std::unordered_map<uintptr_t, std::shared_ptr<GdiObject>> objects;
-  uintptr_t next = 0x40000;
+  HandleTable<GdiObject> objects{0x40000};
+  std::mutex mutex;  // guards the stock font slots
   HGDIOBJ systemFont = nullptr;
   HGDIOBJ guiFont = nullptr;
 };
@@ -31,34 +31,15 @@ std::shared_ptr<FontObject> MakeFont(const LOGFONTA& logfont) {
 }  // namespace
 
 HGDIOBJ AddGdiObject(std::shared_ptr<GdiObject> object) {
-  GdiTable& table = Table();
-  std::lock_guard<std::mutex> lock(table.mutex);
-  uintptr_t value;
-  do {
-    value = table.next;
-    table.next += 4;
-    if (table.next >= 0x7FFFFFF0u) table.next = 0x40000;
-  } while (table.objects.count(value) != 0);
-  table.objects.emplace(value, std::move(object));
-  return reinterpret_cast<HGDIOBJ>(value);
+  return reinterpret_cast<HGDIOBJ>(Table().objects.Add(std::move(object)));
 }
 
 std::shared_ptr<GdiObject> FindGdiObject(HGDIOBJ handle) {
-  GdiTable& table = Table();
-  std::lock_guard<std::mutex> lock(table.mutex);
-  auto it = table.objects.find(reinterpret_cast<uintptr_t>(handle));
-  return it == table.objects.end() ? nullptr : it->second;
+  return Table().objects.Find(reinterpret_cast<uintptr_t>(handle));
 }
 
 bool RemoveGdiObject(HGDIOBJ handle) {
-  std::shared_ptr<GdiObject> dropped;
-  GdiTable& table = Table();
-  std::lock_guard<std::mutex> lock(table.mutex);
-  auto it = table.objects.find(reinterpret_cast<uintptr_t>(handle));
-  if (it == table.objects.end()) return false;
-  dropped = std::move(it->second);
-  table.objects.erase(it);
-  return true;
+  return Table().objects.Remove(reinterpret_cast<uintptr_t>(handle));
 }
 
 }  // namespace vz
