@@ -1,8 +1,10 @@
 // The game's data as the game reads it from the built game folder: the four record files and the
 // parameter file through the game's own readers (without a single warning), the stage records and
 // the files they name, the stage layouts (block IDs, players on solid ground, balls inside the
-// field, gates in pairs), record cross-references, the map and message files, the CR LF text
-// format of every hand-written file, and the ending's archive.
+// field, gates in pairs, item blocks that a wire breaks), record cross-references, the items
+// (only kinds the item icon sheet has pictures for), the map, the clear-screen messages (lines
+// that fit their text sprites), the CR LF text format of every hand-written file, and the
+// ending's archive.
 #include <gtest/gtest.h>
 
 #include <dirent.h>
@@ -33,6 +35,19 @@ namespace {
 const int kStageCount = 10;
 const int kMaxClock = 99;        // the stage clock shows two digits
 const int kMaxGridCells = 128;   // block and effect slots are shared with the frame and effects
+
+// The item icon sheet only has pictures for the double wire (0), the speed-up (7) and the
+// burger (11); an item of another kind would show another item's picture or nothing.
+const std::set<int> kShownItemKinds = {0, 7, 11};
+const int kDoubleWireItem = 0;  // the item a layout's DoubleWire code gives its blocks
+const int kSpeedUpItem = 7;     // the item a layout's SpeedUp code gives its blocks
+
+// The clear screen writes each message line as a text sprite: 16 pixels per character of the
+// line as read without its last character (the LF; the CR stays and counts), plus 1, on a
+// 300-pixel surface. The lines start at y 370, 21 pixels apart (centred), on a 480-line screen.
+const int kTextSpriteCharWidth = 16;
+const int kTextSpriteSurfaceWidth = 300;
+const int kMaxClearLines = 5;
 
 std::string g_debug;
 void CaptureDebug(const char* text) { g_debug += text != nullptr ? text : "(null)"; }
@@ -313,17 +328,26 @@ TEST_F(DataTest, BallsSplitIntoSmallerBallsAndCarryRealItems) {
       EXPECT_LT(c->GetInt("SIZE"), size) << id << " -> " << child;
     }
     const int item = ball->GetInt("ITEM_ID");
+    EXPECT_GE(item, -1) << id;
     if (item >= 0) {
-      EXPECT_NE(nullptr, Find(s_items, item)) << id << " item " << item;
+      CElasticRecord* record = Find(s_items, item);
+      ASSERT_NE(nullptr, record) << id << " item " << item;
+      EXPECT_TRUE(kShownItemKinds.count(record->GetInt("NUMBER")))
+          << "ball " << id << " carries item " << item << " of kind " << record->GetInt("NUMBER");
     }
   }
-  const std::set<int> kinds = {0, 1, 2, 3, 4, 5, 6, 7, 8, 11};
-  for (auto& [id, item] : s_items) EXPECT_TRUE(kinds.count(item->GetInt("NUMBER"))) << id;
+  for (auto& [id, item] : s_items) {
+    const int kind = item->GetInt("NUMBER");
+    EXPECT_TRUE(kShownItemKinds.count(kind)) << "item " << id << " of kind " << kind;
+    if (kind == 11) {
+      EXPECT_GT(item->GetInt("PARAM"), 0) << "burger " << id << " gives no points";
+    }
+  }
   // The layouts' item blocks name these two directly.
-  ASSERT_NE(nullptr, Find(s_items, 0));
-  ASSERT_NE(nullptr, Find(s_items, 7));
-  EXPECT_EQ(0, Find(s_items, 0)->GetInt("NUMBER"));
-  EXPECT_EQ(7, Find(s_items, 7)->GetInt("NUMBER"));
+  ASSERT_NE(nullptr, Find(s_items, kDoubleWireItem));
+  ASSERT_NE(nullptr, Find(s_items, kSpeedUpItem));
+  EXPECT_EQ(0, Find(s_items, kDoubleWireItem)->GetInt("NUMBER"));
+  EXPECT_EQ(7, Find(s_items, kSpeedUpItem)->GetInt("NUMBER"));
 }
 
 TEST_F(DataTest, BlocksNameRealWallTiles) {
@@ -520,13 +544,26 @@ TEST_F(DataTest, StageLayoutsArePlayable) {
       EXPECT_LE(slot, 3);
       EXPECT_EQ(2, count) << "gate " << static_cast<char>('A' + slot);
     }
-    // Item blocks: each code names cells of the grid.
-    std::vector<std::string> itemCodes = layout.doubleWire;
-    itemCodes.insert(itemCodes.end(), layout.speedUp.begin(), layout.speedUp.end());
-    for (const std::string& code : itemCodes) {
+    // Item blocks: each code names cells of the grid, and a stick or double wire breaks them
+    // (KIND 1 or 3: no item of this game gives the shot wire that alone breaks KIND 2). The
+    // items they carry are kinds the icon sheet shows.
+    std::vector<std::pair<std::string, int>> itemCodes;
+    for (const std::string& code : layout.doubleWire) itemCodes.emplace_back(code, kDoubleWireItem);
+    for (const std::string& code : layout.speedUp) itemCodes.emplace_back(code, kSpeedUpItem);
+    for (const auto& [code, item] : itemCodes) {
+      CElasticRecord* record = Find(s_items, item);
+      ASSERT_NE(nullptr, record) << "item code " << code << " item " << item;
+      EXPECT_TRUE(kShownItemKinds.count(record->GetInt("NUMBER"))) << "item code " << code << " item " << item;
       int n = 0;
       for (int y = 2; y < 22; ++y) {
-        for (int x = 2; x < 38; ++x) n += layout.Code(x, y) == code;
+        for (int x = 2; x < 38; ++x) {
+          if (layout.Code(x, y) != code) continue;
+          ++n;
+          CElasticRecord* block = Find(s_blocks, BlockId(layout, x, y));
+          ASSERT_NE(nullptr, block);
+          const int kind = block->GetInt("KIND");
+          EXPECT_TRUE(kind == 1 || kind == 3) << "item code " << code << " at " << x << "," << y << " on KIND " << kind;
+        }
       }
       EXPECT_GT(n, 0) << "item code " << code;
     }
@@ -544,6 +581,34 @@ TEST_F(DataTest, MapFileListsEveryStage) {
     ids.insert(id);
   }
   EXPECT_EQ(static_cast<size_t>(kStageCount), ids.size());
+}
+
+// The clear screen's message files: every line the screen reads (blank and comment-only lines
+// are skipped, every other line is shown whole) fits its text sprite, and the lines fit on the
+// screen below the picture.
+TEST_F(DataTest, ClearMessagesFitTheScreen) {
+  for (int id = 1; id <= kStageCount; ++id) {
+    CElasticRecord* stage = Find(s_stages, id);
+    ASSERT_NE(nullptr, stage) << id;
+    CPackFile file;
+    ASSERT_EQ(PACK_READ_OK, file.Read(stage->GetString("MSG_FILE").c_str())) << id;
+    int lines = 0;
+    char buffer[3072];
+    while (file.ReadLine(buffer, sizeof buffer) == PACK_LINE_OK) {
+      if (IsBlankLine(buffer)) continue;
+      const std::string line = buffer;
+      ++lines;
+      // The line as the screen writes it: without its last character.
+      const int length = static_cast<int>(line.size()) - 1;
+      EXPECT_LE(kTextSpriteCharWidth * length + 1, kTextSpriteSurfaceWidth)
+          << "stage " << id << ": '" << Trim(line) << "' is " << Trim(line).size() << " characters";
+      EXPECT_EQ(std::string::npos, line.find("//")) << "stage " << id << ": a comment would be shown: " << line;
+      EXPECT_EQ(std::string::npos, line.find("##")) << "stage " << id << ": a comment would be shown: " << line;
+      EXPECT_FALSE(IsWhiteSpaceByte(static_cast<unsigned char>(line[0]))) << "stage " << id << ": " << line;
+    }
+    EXPECT_GE(lines, 1) << id;
+    EXPECT_LE(lines, kMaxClearLines) << id;
+  }
 }
 
 // Every hand-written file: CR LF line ends only, ASCII, no '@', short lines; the game folder
