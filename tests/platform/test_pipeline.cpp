@@ -2,6 +2,7 @@
 // colour key, blending, the texture stage, lighting, depth, culling, clipping and a golden scene.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -646,3 +647,67 @@ TEST(PipelineTest, PerspectiveCorrectTextureCoordinates) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(PipelineTest, AdditiveEffectSaturatesEveryChannelPair) {
+  // The additive effect path adds 565 fields as they stand; it must give what the general rule
+  // gives (widen both by replication, add, cut to 255, truncate) for every pair of field values.
+  // Texel green x meets target green y: all 64 x 64 pairs; red and blue take all 32 x 32 pairs.
+  Surface target(64, 64, PixelFormat::R5G6B5());
+  Surface depth(64, 64, PixelFormat::Depth16());
+  Surface tex(64, 64, PixelFormat::R5G6B5());
+  for (int y = 0; y < 64; ++y) {
+    for (int x = 0; x < 64; ++x) {
+      const uint32_t ux = static_cast<uint32_t>(x), uy = static_cast<uint32_t>(y);
+      tex.SetPixel(x, y, ((ux & 31) << 11) | (ux << 5) | (uy & 31));
+      target.SetPixel(x, y, ((uy & 31) << 11) | (uy << 5) | (ux & 31));
+    }
+  }
+  raster::FillDepth(&depth, 0, 0, 64, 64, 1.0f);
+  Pipeline p;
+  SetGameCamera(p, 64, 64);
+  p.state.lighting = false;
+  p.state.cullMode = raster::kCullNone;
+  p.state.texture.surface = &tex;
+  p.state.stage.colorArg2 = raster::kArgDiffuse;
+  p.state.alphaBlendEnable = true;
+  p.state.srcBlend = raster::kBlendOne;
+  p.state.destBlend = raster::kBlendOne;
+  p.state.zWriteEnable = false;
+  const LitVertex v[4] = {{0, 0, 0, 0xFFFFFFFF, 0, 0, 0},
+                          {64, 0, 0, 0xFFFFFFFF, 0, 1, 0},
+                          {64, -64, 0, 0xFFFFFFFF, 0, 1, 1},
+                          {0, -64, 0, 0xFFFFFFFF, 0, 0, 1}};
+  ASSERT_EQ(raster::DrawResult::kOk, p.Draw(&target, &depth, raster::kTriangleFan, kFvfLit, v, 4));
+  auto widen5 = [](uint32_t f) { return (f << 3) | (f >> 2); };
+  auto widen6 = [](uint32_t f) { return (f << 2) | (f >> 4); };
+  for (int y = 0; y < 64; ++y) {
+    for (int x = 0; x < 64; ++x) {
+      const uint32_t ux = static_cast<uint32_t>(x), uy = static_cast<uint32_t>(y);
+      const uint32_t r = std::min<uint32_t>(255, widen5(ux & 31) + widen5(uy & 31));
+      const uint32_t g = std::min<uint32_t>(255, widen6(ux) + widen6(uy));
+      const uint32_t b = std::min<uint32_t>(255, widen5(uy & 31) + widen5(ux & 31));
+      ASSERT_EQ(Rgb565(r, g, b), target.GetPixel(x, y)) << x << "," << y;
+    }
+  }
+}
+
+}  // namespace
+
+// A 24-bit depth buffer is filled three bytes a cell: the last row of a surface without row
+// padding (4 cells of 3 bytes) must not be written past its end.
+TEST(PipelineTest, DepthFillOf24BitCellsStaysInsideItsRows) {
+  const PixelFormat depth24{24, 0, 0, 0, 0, 24};
+  Surface depth(4, 2, depth24);
+  ASSERT_EQ(depth.Pitch(), 12);
+  raster::FillDepth(&depth, 0, 0, 4, 2, 1.0f);
+  for (int y = 0; y < 2; ++y) {
+    for (int x = 0; x < 4; ++x) EXPECT_EQ(depth.GetPixel(x, y), 0xFFFFFFu) << x << "," << y;
+  }
+  raster::FillDepth(&depth, 1, 1, 3, 2, 0.0f);
+  EXPECT_EQ(depth.GetPixel(0, 1), 0xFFFFFFu);
+  EXPECT_EQ(depth.GetPixel(1, 1), 0u);
+  EXPECT_EQ(depth.GetPixel(2, 1), 0u);
+  EXPECT_EQ(depth.GetPixel(3, 1), 0xFFFFFFu);
+}

@@ -6,7 +6,9 @@
 // triangles. Along a span the depth, the texel coordinates (u * width, v * height) and the colours
 // step in fixed point from values computed in double precision; a triangle whose vertices do not
 // share one w takes the perspective-correct path, pixel by pixel. Triangles of one colour on a
-// 565 target take fast loops (below) that give the same pixels as the general one.
+// 565 target take fast loops (below) that give the same pixels as the general one: sprite rows
+// copied eight (or, with AVX2, sixteen) texels at a time, additive effects blended eight pixels at
+// a time, and the start values of rows worked out in batches ahead of their pixels.
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -15,6 +17,9 @@
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
+#if defined(__SSE2__) && defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+#include <immintrin.h>
 #endif
 
 namespace raster {
@@ -49,6 +54,12 @@ struct Channel {
 Channel Describe(uint32_t mask) {
   Channel c;
   if (!mask) return c;
+#if defined(__GNUC__)
+  // Formats are described for every triangle: count the bits without loops.
+  c.shift = static_cast<uint32_t>(__builtin_ctz(mask));
+  mask >>= c.shift;
+  c.bits = mask == 0xFFFFFFFFu ? 32u : static_cast<uint32_t>(__builtin_ctz(~mask));
+#else
   while (!(mask & 1u)) {
     mask >>= 1;
     ++c.shift;
@@ -57,6 +68,7 @@ Channel Describe(uint32_t mask) {
     mask >>= 1;
     ++c.bits;
   }
+#endif
   if (c.bits > 8) {  // keep the top 8 bits of a wide field
     c.shift += c.bits - 8;
     c.bits = 8;
@@ -258,7 +270,9 @@ void ShadeSpanGeneral(const PixelContext& ctx, uint8_t* color, uint8_t* depth, i
                       const SpanValues& step) {
   const PipelineState& st = *ctx.state;
   const uint32_t cb = ctx.target.bytes;
-  for (int i = 0; i < count; ++i, color += cb, depth += ctx.depthBytes) {
+  // Without a depth buffer `depth` is null and stays so (no arithmetic on a null pointer).
+  const uint32_t depthStep = depth ? ctx.depthBytes : 0;
+  for (int i = 0; i < count; ++i, color += cb, depth += depthStep) {
     uint32_t zq = 0;
     if (ctx.zTest) {
       zq = static_cast<uint32_t>(v.z >> kDepthFrac);
@@ -313,13 +327,13 @@ void ShadeSpanGeneral(const PixelContext& ctx, uint8_t* color, uint8_t* depth, i
 }
 
 // value * 2^frac, cut to [lo, hi] first (NaN becomes lo), rounded down.
+// Written without branches (the compares become min/max and a flag): it runs several times a row.
 inline int64_t ToFixed(double value, double scale, double lo, double hi) {
-  if (!(value > lo)) value = lo;
-  if (value > hi) value = hi;
+  value = value > lo ? value : lo;
+  value = value > hi ? hi : value;
   const double v = value * scale;
-  int64_t i = static_cast<int64_t>(v);
-  if (static_cast<double>(i) > v) --i;
-  return i;
+  const int64_t i = static_cast<int64_t>(v);
+  return i - (static_cast<double>(i) > v ? 1 : 0);
 }
 constexpr double kTexScale = 4294967296.0;  // 2^kTexFrac
 constexpr double kDepthScale = 16777216.0;  // 2^kDepthFrac
@@ -382,90 +396,216 @@ void ShadeSpanDirectRow(uint16_t* color, uint16_t* depth, int count, int64_t z, 
   }
 }
 
-// Saturating sums of two 565 channels as the general loop computes them (widened by
-// replication, added, cut to 255, truncated): kAdd5[a][b] and kAdd6[a][b].
-struct AddTables {
-  uint8_t add5[32][32];
-  uint8_t add6[64][64];
-  AddTables() {
-    for (uint32_t a = 0; a < 32; ++a) {
-      for (uint32_t b = 0; b < 32; ++b) {
-        add5[a][b] = static_cast<uint8_t>(std::min<uint32_t>(255, kExpand.table[5][a] + kExpand.table[5][b]) >> 3);
-      }
-    }
-    for (uint32_t a = 0; a < 64; ++a) {
-      for (uint32_t b = 0; b < 64; ++b) {
-        add6[a][b] = static_cast<uint8_t>(std::min<uint32_t>(255, kExpand.table[6][a] + kExpand.table[6][b]) >> 2);
-      }
-    }
-  }
-};
-const AddTables kAdd;
+// The additive blend of two 565 pixels as the general loop computes it: both widened by bit
+// replication, added, cut to 255 and truncated back. For a 5-bit field that is exactly
+// min(31, a + b) and for a 6-bit field min(63, a + b): the replicated low bits add at most 7 (or
+// 3) below the cut, so they carry into the kept bits only when the sum saturates anyway. The
+// fields can therefore be added as they stand, saturating.
+inline uint16_t AddSaturate565(uint32_t a, uint32_t b) {
+  const uint32_t r = std::min<uint32_t>(31, (a >> 11) + (b >> 11));
+  const uint32_t g = std::min<uint32_t>(63, ((a >> 5) & 63) + ((b >> 5) & 63));
+  const uint32_t bl = std::min<uint32_t>(31, (a & 31) + (b & 31));
+  return static_cast<uint16_t>((r << 11) | (g << 5) | bl);
+}
 
-// An additive effect: 565 texels added as they are onto the 565 target.
+#if defined(__SSE2__)
+// Eight of them at once: each field is moved to the top of its 16-bit lane, where the unsigned
+// saturating add clips it, and moved back.
+inline __m128i AddSaturate565x8(__m128i a, __m128i b) {
+  const __m128i rMask = _mm_set1_epi16(static_cast<short>(0xF800)), gMask = _mm_set1_epi16(0x07E0);
+  const __m128i r = _mm_and_si128(_mm_adds_epu16(_mm_and_si128(a, rMask), _mm_and_si128(b, rMask)), rMask);
+  const __m128i g = _mm_and_si128(
+      _mm_srli_epi16(_mm_adds_epu16(_mm_slli_epi16(_mm_and_si128(a, gMask), 5), _mm_slli_epi16(_mm_and_si128(b, gMask), 5)), 5),
+      gMask);
+  const __m128i bl = _mm_srli_epi16(_mm_adds_epu16(_mm_slli_epi16(a, 11), _mm_slli_epi16(b, 11)), 11);
+  return _mm_or_si128(_mm_or_si128(r, g), bl);
+}
+#endif
+
+// An additive effect: 565 texels added as they are onto the 565 target. The texels are fetched
+// one by one (the quads turn, so texel rows change along a span) and blended eight at a time.
+// The vector loop needs the depth values of the span inside 16 bits (then the 16-bit compare and
+// write are those of the scalar loop); `zFits` says so.
 template <bool zTest, bool zWrite, bool colorKey>
 void AddSpan565(const PixelContext& ctx, uint16_t* color, uint16_t* depth, int count, int64_t z, int64_t zStep,
-                int64_t s, int64_t sStep, int64_t t, int64_t tStep) {
+                int64_t s, int64_t sStep, int64_t t, int64_t tStep, bool zFits) {
   const uint32_t colorMask = ctx.texture.colorMask, key = ctx.keyMasked;
   const uint8_t* texBits = ctx.tex->Bits();
   const size_t texPitch = static_cast<size_t>(ctx.tex->Pitch());
-  for (int i = 0; i < count; ++i, z += zStep, s += sStep, t += tStep) {
+  auto texel = [&](int64_t ts, int64_t tt) {
+    return reinterpret_cast<const uint16_t*>(texBits + static_cast<size_t>(tt >> kTexFrac) * texPitch)[ts >> kTexFrac];
+  };
+  int i = 0;
+#if defined(__SSE2__)
+  if (!zTest || zFits) {
+    const __m128i vMask = _mm_set1_epi16(static_cast<short>(colorMask)), vKey = _mm_set1_epi16(static_cast<short>(key));
+    const __m128i zero = _mm_setzero_si128(), ones = _mm_set1_epi16(-1);
+    // Depth of one value along the span (the usual flat effect) is set once, not per pixel.
+    const bool zFlat = zStep == 0;
+    const __m128i zConst = _mm_set1_epi16(static_cast<short>(z >> kDepthFrac));
+    for (; i + 8 <= count; i += 8) {
+      // Eight texels into eight lanes (the lane of an insert must be a constant, hence the macro).
+      __m128i tex = zero, zq = zConst;
+#define VZ_GATHER(k)                                                                      \
+  tex = _mm_insert_epi16(tex, texel(s, t), k);                                            \
+  if (zTest && !zFlat) zq = _mm_insert_epi16(zq, static_cast<int>(z >> kDepthFrac), k); \
+  z += zStep;                                                                             \
+  s += sStep;                                                                             \
+  t += tStep;
+      VZ_GATHER(0) VZ_GATHER(1) VZ_GATHER(2) VZ_GATHER(3) VZ_GATHER(4) VZ_GATHER(5) VZ_GATHER(6) VZ_GATHER(7)
+#undef VZ_GATHER
+      __m128i drop = colorKey ? _mm_cmpeq_epi16(_mm_and_si128(tex, vMask), vKey) : zero;
+      __m128i stored = zero;
+      if (zTest) {
+        stored = _mm_loadu_si128(reinterpret_cast<const __m128i*>(depth + i));
+        // zq <= stored  <=>  the saturating difference zq - stored is 0
+        drop = _mm_or_si128(drop, _mm_andnot_si128(_mm_cmpeq_epi16(_mm_subs_epu16(zq, stored), zero), ones));
+      }
+      const __m128i old = _mm_loadu_si128(reinterpret_cast<const __m128i*>(color + i));
+      const __m128i sum = AddSaturate565x8(tex, old);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(color + i),
+                       _mm_or_si128(_mm_and_si128(drop, old), _mm_andnot_si128(drop, sum)));
+      if (zWrite) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(depth + i),
+                         _mm_or_si128(_mm_and_si128(drop, stored), _mm_andnot_si128(drop, zq)));
+      }
+    }
+  }
+#endif
+  for (; i < count; ++i, z += zStep, s += sStep, t += tStep) {
     const uint32_t zq = static_cast<uint32_t>(z >> kDepthFrac);
     if (zTest && zq > depth[i]) continue;
-    const uint16_t* row = reinterpret_cast<const uint16_t*>(texBits + static_cast<size_t>(t >> kTexFrac) * texPitch);
-    const uint32_t a = row[s >> kTexFrac];
+    const uint32_t a = texel(s, t);
     if (colorKey && (a & colorMask) == key) continue;
-    const uint32_t b = color[i];
-    color[i] = static_cast<uint16_t>((kAdd.add5[a >> 11][b >> 11] << 11) | (kAdd.add6[(a >> 5) & 63][(b >> 5) & 63] << 5) |
-                                     kAdd.add5[a & 31][b & 31]);
+    color[i] = AddSaturate565(a, color[i]);
     if (zWrite) depth[i] = static_cast<uint16_t>(zq);
   }
 }
 
 // A sprite row drawn at its own size: texel i of the row lands on pixel i, at one depth. Eight
-// pixels at a time where the processor has SSE2 (keyed, depth-tested and converted alike).
-template <int kKind>
-void CopySpanOneToOne(uint16_t* color, uint16_t* depth, int count, const uint16_t* src, uint32_t zq, bool zTest,
-                      bool zWrite, uint32_t mask, uint32_t key) {
+// pixels at a time where the processor has SSE2 (keyed, depth-tested and converted alike). The
+// depth `zq` must fit 16 bits, as the vector compare works on 16-bit lanes.
+template <int kKind, bool kZTest, bool kZWrite>
+void CopySpanOneToOne(uint16_t* color, uint16_t* depth, int count, const uint16_t* src, uint32_t zq, uint32_t mask,
+                      uint32_t key) {
   int i = 0;
 #if defined(__SSE2__)
   if (kKind == kTex565 || kKind == kTex1555 || kKind == kTex555) {
     const __m128i vmask = _mm_set1_epi16(static_cast<short>(mask));
     const __m128i vkey = _mm_set1_epi16(static_cast<short>(key));
     const __m128i vz = _mm_set1_epi16(static_cast<short>(zq));
-    const __m128i zero = _mm_setzero_si128();
+    const __m128i zero = _mm_setzero_si128(), ones = _mm_set1_epi16(-1);
     const __m128i m7fe0 = _mm_set1_epi16(0x7FE0), m20 = _mm_set1_epi16(0x20), m1f = _mm_set1_epi16(0x1F);
-    for (; i + 8 <= count; i += 8) {
-      const __m128i t = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+    auto eight = [&](int at) {
+      const __m128i t = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + at));
       __m128i drop = _mm_cmpeq_epi16(_mm_and_si128(t, vmask), vkey);
       __m128i d = zero;
-      if (zTest) {
-        d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(depth + i));
+      if (kZTest) {
+        d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(depth + at));
         // zq <= stored  <=>  saturating zq - stored == 0
         const __m128i pass = _mm_cmpeq_epi16(_mm_subs_epu16(vz, d), zero);
-        drop = _mm_or_si128(drop, _mm_andnot_si128(pass, _mm_set1_epi16(-1)));
+        drop = _mm_or_si128(drop, _mm_andnot_si128(pass, ones));
       }
       const __m128i out =
           kKind == kTex565 ? t
                            : _mm_or_si128(_mm_or_si128(_mm_slli_epi16(_mm_and_si128(t, m7fe0), 1),
                                                        _mm_and_si128(_mm_srli_epi16(t, 4), m20)),
                                           _mm_and_si128(t, m1f));
-      const __m128i old = _mm_loadu_si128(reinterpret_cast<const __m128i*>(color + i));
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(color + i),
+      const __m128i old = _mm_loadu_si128(reinterpret_cast<const __m128i*>(color + at));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(color + at),
                        _mm_or_si128(_mm_and_si128(drop, old), _mm_andnot_si128(drop, out)));
-      if (zWrite) {
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(depth + i),
+      if (kZWrite) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(depth + at),
                          _mm_or_si128(_mm_and_si128(drop, d), _mm_andnot_si128(drop, vz)));
       }
+    };
+    for (; i + 8 <= count; i += 8) eight(i);
+    // The last few pixels as the last eight of the span: the ones done twice come out the same
+    // (a pixel written with zq passes zq <= zq again and takes the same texel; a dropped one is
+    // dropped again), so no scalar tail is needed.
+    if (i < count && count >= 8) {
+      eight(count - 8);
+      return;
     }
   }
 #endif
   for (; i < count; ++i) {
-    if (zTest && zq > depth[i]) continue;
+    if (kZTest && zq > depth[i]) continue;
     const uint32_t texel = src[i];
     if ((texel & mask) == key) continue;
     color[i] = DirectTexel<kKind>(texel);
-    if (zWrite) depth[i] = static_cast<uint16_t>(zq);
+    if (kZWrite) depth[i] = static_cast<uint16_t>(zq);
+  }
+}
+
+#if defined(__SSE2__) && defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+#define VZ_RASTER_AVX2 1
+// The same with sixteen pixels at a time, for processors with AVX2 (chosen at run time; the
+// rest of the renderer keeps to SSE2). Spans under sixteen pixels go to the SSE2 loop.
+template <int kKind, bool kZTest, bool kZWrite>
+__attribute__((target("avx2"))) void CopySpanOneToOneAvx2(uint16_t* color, uint16_t* depth, int count,
+                                                          const uint16_t* src, uint32_t zq, uint32_t mask,
+                                                          uint32_t key) {
+  if (count < 16) {
+    CopySpanOneToOne<kKind, kZTest, kZWrite>(color, depth, count, src, zq, mask, key);
+    return;
+  }
+  const __m256i vmask = _mm256_set1_epi16(static_cast<short>(mask));
+  const __m256i vkey = _mm256_set1_epi16(static_cast<short>(key));
+  const __m256i vz = _mm256_set1_epi16(static_cast<short>(zq));
+  const __m256i zero = _mm256_setzero_si256(), ones = _mm256_set1_epi16(-1);
+  const __m256i m7fe0 = _mm256_set1_epi16(0x7FE0), m20 = _mm256_set1_epi16(0x20), m1f = _mm256_set1_epi16(0x1F);
+  // Blocks of sixteen; the last block ends at the span's end and may overlap the one before
+  // (harmless, as in the SSE2 loop).
+  for (int at = 0;;) {
+    const __m256i t = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + at));
+    __m256i drop = _mm256_cmpeq_epi16(_mm256_and_si256(t, vmask), vkey);
+    __m256i d = zero;
+    if (kZTest) {
+      d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(depth + at));
+      const __m256i pass = _mm256_cmpeq_epi16(_mm256_subs_epu16(vz, d), zero);
+      drop = _mm256_or_si256(drop, _mm256_andnot_si256(pass, ones));
+    }
+    const __m256i out =
+        kKind == kTex565 ? t
+                         : _mm256_or_si256(_mm256_or_si256(_mm256_slli_epi16(_mm256_and_si256(t, m7fe0), 1),
+                                                           _mm256_and_si256(_mm256_srli_epi16(t, 4), m20)),
+                                           _mm256_and_si256(t, m1f));
+    const __m256i old = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(color + at));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(color + at), _mm256_blendv_epi8(out, old, drop));
+    if (kZWrite) _mm256_storeu_si256(reinterpret_cast<__m256i*>(depth + at), _mm256_blendv_epi8(vz, d, drop));
+    if (at + 16 == count) break;
+    at = std::min(at + 16, count - 16);
+  }
+}
+
+bool HasAvx2() {
+  static const bool has = __builtin_cpu_supports("avx2");
+  return has;
+}
+#endif
+
+typedef void (*OneToOneFn)(uint16_t*, uint16_t*, int, const uint16_t*, uint32_t, uint32_t, uint32_t);
+
+template <int kKind>
+OneToOneFn PickOneToOneOf(bool zTest, bool zWrite) {
+#if defined(VZ_RASTER_AVX2)
+  if ((kKind == kTex565 || kKind == kTex1555 || kKind == kTex555) && HasAvx2()) {
+    if (!zTest) return CopySpanOneToOneAvx2<kKind, false, false>;
+    return zWrite ? CopySpanOneToOneAvx2<kKind, true, true> : CopySpanOneToOneAvx2<kKind, true, false>;
+  }
+#endif
+  if (!zTest) return CopySpanOneToOne<kKind, false, false>;
+  return zWrite ? CopySpanOneToOne<kKind, true, true> : CopySpanOneToOne<kKind, true, false>;
+}
+
+OneToOneFn PickOneToOne(int kind, bool zTest, bool zWrite) {
+  switch (kind) {
+    case kTex565: return PickOneToOneOf<kTex565>(zTest, zWrite);
+    case kTex1555: return PickOneToOneOf<kTex1555>(zTest, zWrite);
+    case kTex555: return PickOneToOneOf<kTex555>(zTest, zWrite);
+    case kTex4444: return PickOneToOneOf<kTex4444>(zTest, zWrite);
+    default: return nullptr;
   }
 }
 
@@ -480,10 +620,10 @@ void ShadeSpanFast(const PixelContext& ctx, const FastSetup& fs, uint16_t* color
     // Texel i on pixel i: floor(s) climbs by exactly one texel a pixel.
     const int64_t last = s + sStep * (count - 1);
     if (zStep == 0 && sStep > 0 && sStep <= (int64_t{1} << kTexFrac) &&
-        (last >> kTexFrac) - (s >> kTexFrac) == count - 1) {
+        (last >> kTexFrac) - (s >> kTexFrac) == count - 1 && (!zTest || (z >> kDepthFrac) <= 0xFFFF)) {
       const bool keyed = ctx.colorKey;
-      CopySpanOneToOne<kKind>(color, depth, count, row + (s >> kTexFrac), static_cast<uint32_t>(z >> kDepthFrac),
-                              zTest, zTest && zWrite, keyed ? mask : 0u, keyed ? key : 1u);
+      PickOneToOne(kKind, zTest, zWrite)(color, depth, count, row + (s >> kTexFrac),
+                                         static_cast<uint32_t>(z >> kDepthFrac), keyed ? mask : 0u, keyed ? key : 1u);
       return;
     }
     const int which = (zTest ? 4 : 0) | (zTest && zWrite ? 2 : 0) | (ctx.colorKey ? 1 : 0);
@@ -502,7 +642,10 @@ void ShadeSpanFast(const PixelContext& ctx, const FastSetup& fs, uint16_t* color
                                          : AddSpan565<false, false, true>)
                             : (ctx.zTest ? (ctx.zWrite ? AddSpan565<true, true, false> : AddSpan565<true, false, false>)
                                          : AddSpan565<false, false, false>);
-    add(ctx, color, depth, count, z, zStep, s, sStep, t, tStep);
+    // Depth at both ends of the span (it changes linearly) inside 0..0xFFFF: 16-bit lanes hold it.
+    const int64_t zLast = z + zStep * (count - 1);
+    const bool zFits = std::min(z, zLast) >= 0 && (std::max(z, zLast) >> kDepthFrac) <= 0xFFFF;
+    add(ctx, color, depth, count, z, zStep, s, sStep, t, tStep, zFits);
     return;
   }
   const bool colorKey = ctx.colorKey;
@@ -877,6 +1020,23 @@ bool Pipeline::RasterPolygon(const ClipVertex* const* v, int n) {
     w.dq = FloorDiv(D, w.K);
     w.dr = D - w.dq * w.K;
   }
+  // A span the fast loops cannot take (its texels need addressing) goes to the general loop with
+  // the one colour of the triangle.
+  auto generalOneColor = [&](uint8_t* colorRow, uint8_t* depthRow, int count, SpanValues start,
+                             const SpanValues& step) {
+    start.r = static_cast<int32_t>(fast.diffuse.r) << kColorFrac;
+    start.g = static_cast<int32_t>(fast.diffuse.g) << kColorFrac;
+    start.b = static_cast<int32_t>(fast.diffuse.b) << kColorFrac;
+    start.a = static_cast<int32_t>(fast.diffuse.a) << kColorFrac;
+    start.sr = static_cast<int32_t>(fast.specular.r) << kColorFrac;
+    start.sg = static_cast<int32_t>(fast.specular.g) << kColorFrac;
+    start.sb = static_cast<int32_t>(fast.specular.b) << kColorFrac;
+    ShadeSpanGeneral(ctx, colorRow, depthRow, count, start, step);
+  };
+  // Rows are worked in batches, in two passes: first the span ends and start values of every row
+  // of the batch (double-precision work whose latency would otherwise stall each row), then the
+  // pixels.
+  constexpr int kBatch = 32;
   // An upright rectangle of one depth (a sprite at its own size): every row has the same span,
   // the same texel columns and depth; only the texel row changes from row to row.
   if (n == 4 && fastSpan && depth_ && zConst.use && sConst.use && tConst.use && zPlane.dx == 0 &&
@@ -901,7 +1061,27 @@ bool Pipeline::RasterPolygon(const ClipVertex* const* v, int n) {
           ToFixed(planes[kS].a0 + planes[kS].dx * (xa - X0), kTexScale, -kTexLimit, kTexLimit) + kTexBias;
       const int64_t s1 = s0 + sConst.step * (count - 1);
       const bool sInside = std::min(s0, s1) >= 0 && (std::max(s0, s1) >> kTexFrac) < ctx.texW;
+      // Texels taken as they are, one texel a pixel (floor(s) climbs by one each step) and a
+      // depth inside 16 bits: every row is a straight copy of a texture row, chosen once here.
+      OneToOneFn copy = nullptr;
+      if (fast.direct && sInside && sConst.step > 0 && sConst.step <= (int64_t{1} << kTexFrac) &&
+          (s1 >> kTexFrac) - (s0 >> kTexFrac) == count - 1 && (z0 >> kDepthFrac) <= 0xFFFF &&
+          ctx.depthBytes == 2) {
+        copy = PickOneToOne(fast.texKind, ctx.zTest, ctx.zWrite);
+      }
+      const uint32_t keyMask = ctx.colorKey ? ctx.texture.colorMask : 0u, keyValue = ctx.colorKey ? ctx.keyMasked : 1u;
+      const uint8_t* texBits = ctx.tex->Bits();
+      const size_t texPitch = static_cast<size_t>(ctx.tex->Pitch());
+      int64_t tRows[kBatch];
       for (int64_t y = yStart; y <= yEnd; ++y) {
+        const int64_t k = (y - yStart) % kBatch;
+        if (k == 0) {
+          const int64_t rows = std::min<int64_t>(kBatch, yEnd - y + 1);
+          for (int64_t j = 0; j < rows; ++j) {
+            tRows[j] = ToFixed(planes[kT].a0 + planes[kT].dy * (static_cast<double>(y + j) - Y0), kTexScale,
+                               -kTexLimit, kTexLimit) + kTexBias;
+          }
+        }
         bool rowInside = true;
         for (int e = 0; e < 4; ++e) {
           if (!walks[e].flat) continue;
@@ -909,11 +1089,17 @@ bool Pipeline::RasterPolygon(const ClipVertex* const* v, int n) {
           walks[e].q += walks[e].dq;
         }
         if (!rowInside) continue;
-        const int64_t t0 = ToFixed(planes[kT].a0 + planes[kT].dy * (static_cast<double>(y) - Y0), kTexScale,
-                                   -kTexLimit, kTexLimit) + kTexBias;
+        const int64_t t0 = tRows[k];
         uint8_t* colorRow = target_->Row(static_cast<int>(y)) + static_cast<size_t>(xl) * cb;
         uint8_t* depthRow = depth_->Row(static_cast<int>(y)) + static_cast<size_t>(xl) * ctx.depthBytes;
         if (sInside && t0 >= 0 && (t0 >> kTexFrac) < ctx.texH) {
+          if (copy) {
+            const uint16_t* texRow =
+                reinterpret_cast<const uint16_t*>(texBits + static_cast<size_t>(t0 >> kTexFrac) * texPitch);
+            copy(reinterpret_cast<uint16_t*>(colorRow), reinterpret_cast<uint16_t*>(depthRow), count,
+                 texRow + (s0 >> kTexFrac), static_cast<uint32_t>(z0 >> kDepthFrac), keyMask, keyValue);
+            continue;
+          }
           fastSpan(ctx, fast, reinterpret_cast<uint16_t*>(colorRow), reinterpret_cast<uint16_t*>(depthRow), count, z0,
                    0, s0, sConst.step, t0, 0);
           continue;
@@ -924,16 +1110,88 @@ bool Pipeline::RasterPolygon(const ClipVertex* const* v, int n) {
         start.s = s0;
         step.s = sConst.step;
         start.t = t0;
-        const int32_t colors[7] = {static_cast<int32_t>(fast.diffuse.r), static_cast<int32_t>(fast.diffuse.g),
-                                   static_cast<int32_t>(fast.diffuse.b), static_cast<int32_t>(fast.diffuse.a),
-                                   static_cast<int32_t>(fast.specular.r), static_cast<int32_t>(fast.specular.g),
-                                   static_cast<int32_t>(fast.specular.b)};
-        int32_t* colorStart[7] = {&start.r, &start.g, &start.b, &start.a, &start.sr, &start.sg, &start.sb};
-        for (int k = 0; k < 7; ++k) *colorStart[k] = colors[k] << kColorFrac;
-        ShadeSpanGeneral(ctx, colorRow, depthRow, count, start, step);
+        generalOneColor(colorRow, depthRow, count, start, step);
       }
       return true;
     }
+  }
+  // An affine polygon of one colour whose depth and texel coordinates step by constants along
+  // every span (the turned effect quads): the batched two-pass walk.
+  if (!perspective && fastSpan && (!depth_ || zConst.use) && (!ctx.tex || (sConst.use && tConst.use))) {
+    struct Row {
+      int64_t y, xl, z, s, t;
+      int count;
+    };
+    Row rows[kBatch];
+    SpanValues step;
+    step.z = depth_ ? zConst.step : 0;
+    step.s = ctx.tex ? sConst.step : 0;
+    step.t = ctx.tex ? tConst.step : 0;
+    for (int64_t y0 = yStart; y0 <= yEnd; y0 += kBatch) {
+      const int64_t yLast = std::min<int64_t>(yEnd, y0 + kBatch - 1);
+      int m = 0;
+      for (int64_t y = y0; y <= yLast; ++y) {
+        int64_t xl = xLimitL, xr = xLimitR;
+        for (int e = 0; e < n; ++e) {
+          EdgeWalk& w = walks[e];
+          if (w.flat) {
+            if (w.q < 0) xr = xl - 1;
+            w.q += w.dq;
+            continue;
+          }
+          if (w.left) {
+            xl = std::max(xl, -w.q);
+          } else {
+            xr = std::min(xr, w.q);
+          }
+          w.q += w.dq;
+          w.r += w.dr;
+          const int64_t carry = w.r >= w.K ? 1 : 0;
+          w.q += carry;
+          w.r -= carry * w.K;
+        }
+        if (xl > xr) continue;
+        Row& r = rows[m++];
+        r.y = y;
+        r.xl = xl;
+        r.count = static_cast<int>(xr - xl + 1);
+        const double xa = static_cast<double>(xl) - X0, py = static_cast<double>(y) - Y0;
+        r.z = depth_ ? ToFixed(zPlane.a0 + zPlane.dx * xa + zPlane.dy * py, kDepthScale, 0, depthLimit) : 0;
+        if (ctx.tex) {
+          r.s = ToFixed(planes[kS].a0 + planes[kS].dx * xa + planes[kS].dy * py, kTexScale, -kTexLimit, kTexLimit) +
+                kTexBias;
+          r.t = ToFixed(planes[kT].a0 + planes[kT].dx * xa + planes[kT].dy * py, kTexScale, -kTexLimit, kTexLimit) +
+                kTexBias;
+        } else {
+          r.s = r.t = 0;
+        }
+      }
+      for (int k = 0; k < m; ++k) {
+        const Row& r = rows[k];
+        uint8_t* colorRow = target_->Row(static_cast<int>(r.y)) + static_cast<size_t>(r.xl) * cb;
+        uint8_t* depthRow =
+            depth_ ? depth_->Row(static_cast<int>(r.y)) + static_cast<size_t>(r.xl) * ctx.depthBytes : nullptr;
+        // The fast loops read texels without addressing: only when the whole span stays inside.
+        bool inside = true;
+        if (ctx.tex) {
+          const int64_t s1 = r.s + step.s * (r.count - 1), t1 = r.t + step.t * (r.count - 1);
+          const int64_t sLo = std::min(r.s, s1) >> kTexFrac, sHi = std::max(r.s, s1) >> kTexFrac;
+          const int64_t tLo = std::min(r.t, t1) >> kTexFrac, tHi = std::max(r.t, t1) >> kTexFrac;
+          inside = sLo >= 0 && sHi < ctx.texW && tLo >= 0 && tHi < ctx.texH;
+        }
+        if (inside) {
+          fastSpan(ctx, fast, reinterpret_cast<uint16_t*>(colorRow), reinterpret_cast<uint16_t*>(depthRow), r.count,
+                   r.z, step.z, r.s, step.s, r.t, step.t);
+          continue;
+        }
+        SpanValues start;
+        start.z = r.z;
+        start.s = r.s;
+        start.t = r.t;
+        generalOneColor(colorRow, depthRow, r.count, start, step);
+      }
+    }
+    return true;
   }
   for (int64_t y = yStart; y <= yEnd; ++y) {
     int64_t xl = xLimitL, xr = xLimitR;
@@ -1051,6 +1309,48 @@ bool Pipeline::RasterPolygon(const ClipVertex* const* v, int n) {
   return true;
 }
 
+namespace {
+
+// Fills `count` 16- or 32-bit cells from `p` with `value`: a byte fill when all bytes of the
+// value are the same (white, black, the far depth), wide stores otherwise. Writes only, so a clear
+// costs one pass over the memory.
+void FillCells(uint8_t* p, size_t count, uint32_t bytes, uint32_t value) {
+  const bool sameBytes = bytes == 2 ? (value & 0xFF) == ((value >> 8) & 0xFF)
+                                    : value == (value & 0xFF) * 0x01010101u;
+  if (sameBytes) {
+    std::memset(p, static_cast<int>(value & 0xFF), count * bytes);
+    return;
+  }
+  if (bytes == 2) {
+    uint16_t* q = reinterpret_cast<uint16_t*>(p);
+    std::fill(q, q + count, static_cast<uint16_t>(value));
+  } else {
+    uint32_t* q = reinterpret_cast<uint32_t*>(p);
+    std::fill(q, q + count, value);
+  }
+}
+
+// Fills the rectangle of 16- or 32-bit cells; one run when its rows lie back to back.
+void FillRect(Surface* s, int left, int top, int right, int bottom, uint32_t bytes, uint32_t value) {
+  const size_t cells = static_cast<size_t>(right - left);
+  if (left == 0 && right == s->Width() && static_cast<size_t>(s->Pitch()) == cells * bytes) {
+    FillCells(s->Row(top), cells * static_cast<size_t>(bottom - top), bytes, value);
+    return;
+  }
+  for (int y = top; y < bottom; ++y) FillCells(s->Row(y) + static_cast<size_t>(left) * bytes, cells, bytes, value);
+}
+
+// Fills the rectangle of cells of any other size (24-bit): the first row cell by cell from the
+// value's low bytes, the other rows copied from it.
+void FillRectBytewise(Surface* s, int left, int top, int right, int bottom, uint32_t bytes, uint32_t value) {
+  const size_t rowBytes = static_cast<size_t>(right - left) * bytes;
+  uint8_t* first = s->Row(top) + static_cast<size_t>(left) * bytes;
+  for (size_t i = 0; i < rowBytes; ++i) first[i] = static_cast<uint8_t>(value >> (8 * (i % bytes)));
+  for (int y = top + 1; y < bottom; ++y) std::memcpy(s->Row(y) + static_cast<size_t>(left) * bytes, first, rowBytes);
+}
+
+}  // namespace
+
 void FillColor(Surface* target, int left, int top, int right, int bottom, uint32_t argb) {
   if (!target || target->Empty() || target->Format().IsDepth()) return;
   left = std::max(left, 0);
@@ -1062,24 +1362,11 @@ void FillColor(Surface* target, int left, int top, int right, int bottom, uint32
   const Rgba c{(argb >> 16) & 0xFF, (argb >> 8) & 0xFF, argb & 0xFF, argb >> 24};
   const uint32_t packed = Pack(c, f);
   const uint32_t bytes = f.bytes;
-  // The first row by hand, the others copied from it.
-  const size_t rowBytes = static_cast<size_t>(right - left) * bytes;
-  for (int y = top; y < bottom; ++y) {
-    uint8_t* row = target->Row(y) + static_cast<size_t>(left) * bytes;
-    if (y > top) {
-      std::memcpy(row, target->Row(top) + static_cast<size_t>(left) * bytes, rowBytes);
-    } else if (bytes == 2) {
-      uint16_t* p = reinterpret_cast<uint16_t*>(row);
-      std::fill(p, p + (right - left), static_cast<uint16_t>(packed));
-    } else if (bytes == 4) {
-      uint32_t* p = reinterpret_cast<uint32_t*>(row);
-      std::fill(p, p + (right - left), packed);
-    } else {
-      for (int x = left; x < right; ++x) {
-        for (uint32_t k = 0; k < bytes; ++k) row[(x - left) * bytes + k] = static_cast<uint8_t>(packed >> (8 * k));
-      }
-    }
+  if (bytes == 2 || bytes == 4) {
+    FillRect(target, left, top, right, bottom, bytes, packed);
+    return;
   }
+  FillRectBytewise(target, left, top, right, bottom, bytes, packed);
 }
 
 void FillDepth(Surface* depth, int left, int top, int right, int bottom, float z) {
@@ -1094,19 +1381,11 @@ void FillDepth(Surface* depth, int left, int top, int right, int bottom, float z
   const double zc = std::isfinite(z) ? std::min(1.0, std::max(0.0, static_cast<double>(z))) : 1.0;
   const uint32_t value = static_cast<uint32_t>(std::floor(zc * max + 0.5));
   const uint32_t bytes = depth->Format().BytesPerPixel();
-  const size_t rowBytes = static_cast<size_t>(right - left) * bytes;
-  for (int y = top; y < bottom; ++y) {
-    uint8_t* row = depth->Row(y) + static_cast<size_t>(left) * bytes;
-    if (y > top) {
-      std::memcpy(row, depth->Row(top) + static_cast<size_t>(left) * bytes, rowBytes);
-    } else if (bytes == 2) {
-      uint16_t* p = reinterpret_cast<uint16_t*>(row);
-      std::fill(p, p + (right - left), static_cast<uint16_t>(value));
-    } else {
-      uint32_t* p = reinterpret_cast<uint32_t*>(row);
-      std::fill(p, p + (right - left), value);
-    }
+  if (bytes == 2 || bytes == 4) {
+    FillRect(depth, left, top, right, bottom, bytes, bytes == 2 ? (value & 0xFFFFu) : value);
+    return;
   }
+  FillRectBytewise(depth, left, top, right, bottom, bytes, value);
 }
 
 }  // namespace raster
