@@ -525,6 +525,9 @@ int CPackFile::ReadOnce(const char* name) {
       if (GetParentPath(archive) != 0) break;
       std::string above = archive;
       if (GetParentPath(above) != 0) break;
+      // A name that MakeFullPath leaves as it is (one holding ':' but no folder) has no folder
+      // of its own to stand for: the cut then appends a separator instead of finding one.
+      if (archive.size() > path.size() || path.compare(0, archive.size(), archive) != 0) break;
       std::string member = path.substr(archive.size());
       ToLowerPath(member);
       const std::string datPath = archive.substr(0, archive.size() - 1) + ".dat";

@@ -152,6 +152,9 @@ TEST_F(PackFileTest, NameCodes) {
   EXPECT_EQ(PACK_READ_EMPTY_NAME, file.Read(nullptr));
   EXPECT_EQ(PACK_READ_NOT_FOUND, file.Read("missing.txt"));
   EXPECT_EQ(nullptr, file.GetData());
+  // Names that the path rules leave as they are (a ':' that is no drive) find nothing and end
+  // the archive walk quietly.
+  for (const char* odd : {"tex:x.bmp", "a:", ":", "x:\\y"}) EXPECT_EQ(PACK_READ_NOT_FOUND, file.Read(odd)) << odd;
   WriteFile("noext", "x");
   ASSERT_EQ(PACK_READ_OK, file.Read("noext"));
   EXPECT_EQ("", file.GetExtension());
