@@ -7,6 +7,7 @@
 #include "core/timer.h"
 #include "core/util_surface.h"
 #include "d3dx.h"
+#include "effect/VPXEffect.h"  // the shared identity, translation and scale matrices
 
 CSprite CNumber::s_digits[CNumber::DIGIT_COUNT];
 CSprite CNumber::s_separator;
@@ -14,23 +15,6 @@ int CNumber::s_cellSize = 28;
 
 namespace {
 
-void SetIdentityMatrix(D3DMATRIX& m) {
-  std::memset(&m, 0, sizeof m);
-  m._11 = m._22 = m._33 = m._44 = 1.0f;
-}
-void SetTranslateMatrix(D3DMATRIX& m, float x, float y, float z) {
-  SetIdentityMatrix(m);
-  m._41 = x;
-  m._42 = y;
-  m._43 = z;
-}
-void SetTranslateMatrix(D3DMATRIX& m, const D3DVECTOR& v) { SetTranslateMatrix(m, v.x, v.y, v.z); }
-void SetScaleMatrix(D3DMATRIX& m, float x, float y, float z) {
-  SetIdentityMatrix(m);
-  m._11 = x;
-  m._22 = y;
-  m._33 = z;
-}
 // a = a x b (row vectors: a applies first).
 void Then(D3DMATRIX& a, const D3DMATRIX& b) {
   D3DMATRIX r;
@@ -118,8 +102,8 @@ int CNumber::Execute(IDirectDrawSurface7* target, IDirect3DDevice7* device) {
 
   D3DMATRIX saved, world, t;
   device->GetTransform(D3DTRANSFORMSTATE_WORLD, &saved);
-  SetScaleMatrix(world, m_popupScale, m_popupScale, 1.0f);
-  SetTranslateMatrix(t, m_popupPosition);
+  VPXSetScaleMatrix(world, m_popupScale, m_popupScale, 1.0f);
+  VPXSetTranslateMatrix(t, m_popupPosition);
   Then(world, t);
   Then(world, saved);
   device->SetTransform(D3DTRANSFORMSTATE_WORLD, &world);
@@ -131,7 +115,7 @@ int CNumber::Execute(IDirectDrawSurface7* target, IDirect3DDevice7* device) {
 int CNumber::Draw(IDirect3DDevice7* device) {
   D3DMATRIX saved, world;
   device->GetTransform(D3DTRANSFORMSTATE_WORLD, &saved);
-  SetTranslateMatrix(world, m_offset);
+  VPXSetTranslateMatrix(world, m_offset);
   Then(world, saved);
   device->SetTransform(D3DTRANSFORMSTATE_WORLD, &world);
   const int n = static_cast<int>(m_text.size());
@@ -139,10 +123,10 @@ int CNumber::Draw(IDirect3DDevice7* device) {
     const char ch = m_text[static_cast<size_t>(i)];
     if (!IsDigit(ch)) continue;
     D3DMATRIX m, t;
-    SetScaleMatrix(m, m_glyphScale, m_glyphScale, 1.0f);
-    SetTranslateMatrix(t, CellX(i, n), 0.0f, 0.0f);
+    VPXSetScaleMatrix(m, m_glyphScale, m_glyphScale, 1.0f);
+    VPXSetTranslateMatrix(t, CellX(i, n), 0.0f, 0.0f);
     Then(m, t);
-    SetScaleMatrix(t, m_numberScale, m_numberScale, 1.0f);
+    VPXSetScaleMatrix(t, m_numberScale, m_numberScale, 1.0f);
     Then(m, t);
     s_digits[ch - '0'].Draw(device, &m, 1.0f, 1);
   }
@@ -228,19 +212,19 @@ void CPopNumber::PopMatrix(int i, D3DMATRIX* out) const {
   const float half = static_cast<float>(s_cellSize / 2);
   const PopState& p = m_pops[i < POP_STATES ? i : POP_STATES - 1];
   D3DMATRIX t;
-  SetTranslateMatrix(*out, 0.0f, half, 0.0f);
-  SetScaleMatrix(t, p.scale.x, p.scale.y, p.scale.z);
+  VPXSetTranslateMatrix(*out, 0.0f, half, 0.0f);
+  VPXSetScaleMatrix(t, p.scale.x, p.scale.y, p.scale.z);
   Then(*out, t);
-  SetTranslateMatrix(t, 0.0f, -half, 0.0f);
+  VPXSetTranslateMatrix(t, 0.0f, -half, 0.0f);
   Then(*out, t);
-  SetScaleMatrix(t, m_glyphScale, m_glyphScale, 1.0f);
+  VPXSetScaleMatrix(t, m_glyphScale, m_glyphScale, 1.0f);
   Then(*out, t);
 }
 
 int CPopNumber::Draw(IDirect3DDevice7* device) {
   D3DMATRIX saved, world;
   device->GetTransform(D3DTRANSFORMSTATE_WORLD, &saved);
-  SetTranslateMatrix(world, m_offset);
+  VPXSetTranslateMatrix(world, m_offset);
   Then(world, saved);
   device->SetTransform(D3DTRANSFORMSTATE_WORLD, &world);
   const int n = static_cast<int>(m_text.size());
@@ -251,9 +235,9 @@ int CPopNumber::Draw(IDirect3DDevice7* device) {
     if (!IsDigit(ch)) continue;
     D3DMATRIX m, t;
     PopMatrix(i, &m);
-    SetTranslateMatrix(t, CellX(i, n), 0.0f, 0.0f);
+    VPXSetTranslateMatrix(t, CellX(i, n), 0.0f, 0.0f);
     Then(m, t);
-    SetScaleMatrix(t, m_numberScale, m_numberScale, 1.0f);
+    VPXSetScaleMatrix(t, m_numberScale, m_numberScale, 1.0f);
     Then(m, t);
     s_digits[ch - '0'].Draw(device, &m, alpha, 1);
   }
@@ -273,7 +257,7 @@ void CPlacedPopNumber::SetPositions(const D3DVECTOR& minutes, const D3DVECTOR& s
 void CPlacedPopNumber::DrawTime(IDirect3DDevice7* device, int seconds) {
   D3DMATRIX saved, world, m, t;
   device->GetTransform(D3DTRANSFORMSTATE_WORLD, &saved);
-  SetTranslateMatrix(world, m_offset);
+  VPXSetTranslateMatrix(world, m_offset);
   Then(world, saved);
   device->SetTransform(D3DTRANSFORMSTATE_WORLD, &world);
 
@@ -281,17 +265,17 @@ void CPlacedPopNumber::DrawTime(IDirect3DDevice7* device, int seconds) {
   const std::string secondsText = Format(2, seconds % 60);
   const char first = minutesText[0];
   if (IsDigit(first)) {
-    SetScaleMatrix(m, m_glyphScale, m_glyphScale, 1.0f);
-    SetTranslateMatrix(t, m_minutesAnchor);
+    VPXSetScaleMatrix(m, m_glyphScale, m_glyphScale, 1.0f);
+    VPXSetTranslateMatrix(t, m_minutesAnchor);
     Then(m, t);
-    SetScaleMatrix(t, m_numberScale, m_numberScale, 1.0f);
+    VPXSetScaleMatrix(t, m_numberScale, m_numberScale, 1.0f);
     Then(m, t);
     s_digits[first - '0'].Draw(device, &m, 1.0f, 1);
 
-    SetScaleMatrix(m, m_glyphScale, m_glyphScale, 1.0f);
-    SetTranslateMatrix(t, m_separatorAnchor);
+    VPXSetScaleMatrix(m, m_glyphScale, m_glyphScale, 1.0f);
+    VPXSetTranslateMatrix(t, m_separatorAnchor);
     Then(m, t);
-    SetScaleMatrix(t, m_numberScale, m_numberScale, 1.0f);
+    VPXSetScaleMatrix(t, m_numberScale, m_numberScale, 1.0f);
     Then(m, t);
     s_separator.Draw(device, &m, 1.0f, 1);
   }
@@ -300,11 +284,11 @@ void CPlacedPopNumber::DrawTime(IDirect3DDevice7* device, int seconds) {
     const char ch = secondsText[static_cast<size_t>(i)];
     if (!IsDigit(ch)) continue;
     PopMatrix(i, &m);
-    SetTranslateMatrix(t, CellX(i, n), 0.0f, 0.0f);
+    VPXSetTranslateMatrix(t, CellX(i, n), 0.0f, 0.0f);
     Then(m, t);
-    SetScaleMatrix(t, m_numberScale, m_numberScale, 1.0f);
+    VPXSetScaleMatrix(t, m_numberScale, m_numberScale, 1.0f);
     Then(m, t);
-    SetTranslateMatrix(t, m_secondsAnchor);
+    VPXSetTranslateMatrix(t, m_secondsAnchor);
     Then(m, t);
     s_digits[ch - '0'].Draw(device, &m, 1.0f, 1);
   }
