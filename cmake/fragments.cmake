@@ -8,16 +8,17 @@ macro(vz_include_fragments)
   endforeach()
 endmacro()
 
-# vz_add_test(<name> SOURCES <files...> LIBS <targets...>)
+# vz_add_test(<name> SOURCES <files...> LIBS <targets...> [LABELS <labels...>])
 # A GoogleTest executable whose tests ctest runs one by one, from a scratch folder of its own.
 # The tests of one executable share that folder, so they hold a lock on it and never overlap;
 # different executables still run side by side.
 function(vz_add_test name)
-  cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock vz_warnings)
   set(_work ${CMAKE_BINARY_DIR}/testwork/${name})
   file(MAKE_DIRECTORY ${_work})
   gtest_discover_tests(${name} WORKING_DIRECTORY ${_work} DISCOVERY_TIMEOUT 60
-                       PROPERTIES ENVIRONMENT "VZ_TEST_SOURCE_DIR=${PROJECT_SOURCE_DIR}" RESOURCE_LOCK ${name})
+                       PROPERTIES ENVIRONMENT "VZ_TEST_SOURCE_DIR=${PROJECT_SOURCE_DIR}" RESOURCE_LOCK ${name}
+                                  LABELS "${T_LABELS}")
 endfunction()
