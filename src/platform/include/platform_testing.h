@@ -22,3 +22,8 @@ void SetCpuidForTesting(CpuidFunction cpuid);
 
 // Writes of MessageBoxA to standard error go here instead (nullptr: standard error).
 void SetMessageBoxSinkForTesting(DebugSink sink);
+
+// Makes the next thread creation (_beginthreadex or CreateThread, from any thread) fail as if the
+// system had no thread to spare: _beginthreadex answers 0 with errno EAGAIN, CreateThread NULL
+// with ERROR_NOT_ENOUGH_MEMORY. Only that one creation fails.
+void FailNextThreadCreationForTesting();

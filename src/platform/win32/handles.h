@@ -1,5 +1,5 @@
-// The kernel object handle table shared by files, find handles, mappings and (later) threads and
-// events. Handles are small multiples of 4, never NULL or INVALID_HANDLE_VALUE.
+// The kernel object handle table shared by files, find handles, mappings, mutexes, events and
+// threads. Handles are small multiples of 4, never NULL or INVALID_HANDLE_VALUE.
 #pragma once
 
 #include <memory>

@@ -102,41 +102,33 @@ class MutexObject : public WaitableObject {
   bool Named() const { return lockFd_ >= 0; }
   const std::string& SocketPath() const { return socketPath_; }
 
-  DWORD Wait(DWORD milliseconds) override {
-    const auto self = std::this_thread::get_id();
-    std::unique_lock<std::mutex> lock(mutex_);
-    if (count_ > 0 && owner_ == self) {
-      ++count_;
-      return WAIT_OBJECT_0;
-    }
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
-    for (;;) {
-      if (count_ == 0 && (!Named() || holdsFile_ || TryTakeFile())) {
-        owner_ = self;
-        count_ = 1;
-        return WAIT_OBJECT_0;
-      }
-      const auto step = std::chrono::milliseconds(Named() ? 5 : 50);
-      if (milliseconds != INFINITE) {
-        const auto now = std::chrono::steady_clock::now();
-        if (now >= deadline) return WAIT_TIMEOUT;
-        changed_.wait_for(lock, std::min<std::chrono::steady_clock::duration>(step, deadline - now));
-      } else {
-        changed_.wait_for(lock, step);
-      }
-    }
+  // The wait functions call these with WaitLock held. A mutex is signalled when it is free (and,
+  // when named, this process holds the lock file) or when the waiting thread owns it already.
+  bool Signalled(uint64_t) override {
+    if (count_ > 0) return owner_ == std::this_thread::get_id();
+    return !Named() || holdsFile_ || TryTakeFile();
   }
+  void Take(uint64_t) override {
+    if (count_ > 0) {
+      ++count_;
+      return;
+    }
+    owner_ = std::this_thread::get_id();
+    count_ = 1;
+  }
+  // Another process may let go of the lock file at any time, without telling us.
+  bool Polled() override { return Named() && !holdsFile_; }
 
   bool Release() {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<std::mutex> lock(WaitLock());
     if (count_ == 0 || owner_ != std::this_thread::get_id()) return false;
-    if (--count_ == 0) changed_.notify_all();
+    if (--count_ == 0) WakeWaiters();
     return true;
   }
 
   // Takes ownership for the creating thread (bInitialOwner) when the mutex was free.
   void TakeInitially() {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<std::mutex> lock(WaitLock());
     owner_ = std::this_thread::get_id();
     count_ = 1;
   }
@@ -192,8 +184,7 @@ class MutexObject : public WaitableObject {
     }
   }
 
-  std::mutex mutex_;
-  std::condition_variable changed_;
+  // Guarded by WaitLock.
   std::thread::id owner_;
   int count_ = 0;
   int lockFd_ = -1;
@@ -431,14 +422,7 @@ BOOL ReleaseMutex(HANDLE hMutex) {
   return TRUE;
 }
 
-DWORD WaitForSingleObject(HANDLE hHandle, DWORD dwMilliseconds) {
-  auto object = vz::LookupHandleAs<vz::WaitableObject>(hHandle);
-  if (!object) {
-    SetLastError(ERROR_INVALID_HANDLE);
-    return WAIT_FAILED;
-  }
-  return object->Wait(dwMilliseconds);
-}
+// WaitForSingleObject (events.cpp) waits on mutexes too.
 
 // ---------------------------------------------------------------------------------------------
 // Toolhelp
