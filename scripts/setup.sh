@@ -9,6 +9,7 @@ packages=(
   zlib1g-dev
   libsdl2-dev libfreetype-dev fonts-ipafont-gothic fonts-dejavu-core
   libjpeg-dev espeak-ng
+  libmpg123-dev
 )
 
 missing=()

@@ -1,6 +1,6 @@
 // The program's entry: behaves like a Windows program started from its own folder, then enters
-// the game's WinMain with the command line text after the program name, with the SDL host
-// attached for the time WinMain runs.
+// the game's WinMain with the command line text after the program name, with the SDL host and
+// the sound device attached for the time WinMain runs.
 #include <unistd.h>
 
 #include <climits>
@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "sdl_audio.h"
 #include "sdl_host.h"
 #include "win32.h"
 
@@ -50,7 +51,11 @@ int main(int argc, char** argv) {
   buffer.push_back('\0');
   // The window, its events and the screen come from SDL; without it the game still runs, unseen.
   const bool hosted = vz::sdl::InstallHost();
+  // Without a sound device DirectSoundCreate fails and the game plays on silently.
+  const bool audible = vz::sdl::InstallAudio();
   const int result = WinMain(GetModuleHandleA(nullptr), nullptr, buffer.data(), SW_SHOWDEFAULT);
+  // The audio devices close before the host shuts SDL down.
+  if (audible) vz::sdl::UninstallAudio();
   if (hosted) vz::sdl::UninstallHost();
   return result;
 }
