@@ -45,7 +45,10 @@ void CFade::Start() {
       m_r = m_g = m_b = 0.0f;
       break;
     default:
-      break;
+      // No such fade: it stays finished, since a fade that never ends would hold up the scene
+      // that waits for it.
+      m_finished = 1;
+      return;
   }
   m_finished = 0;
 }

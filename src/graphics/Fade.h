@@ -16,7 +16,8 @@ class CFade {
   int Init();
   void SetMode(int mode) { m_mode = mode; }
   void SetSpeed(float speed) { m_speed = speed; }
-  // Starts the stored mode: sets alpha, step and colour and clears the finished flag.
+  // Starts the stored mode: sets alpha, step and colour and clears the finished flag. An unknown
+  // mode changes nothing but leaves the fade finished.
   void Start();
   // One step of the alpha; nothing once finished.
   void Update();

@@ -70,6 +70,9 @@ void CNumber::SetDigits(int n) {
   if (n > MAX_DIGITS) {
     DebugPrint("桁数は最大で %d です。\n", MAX_DIGITS);
     m_digits = MAX_DIGITS;
+  } else if (n < 1) {
+    // "%0*d" reads a negative count as left-justified padding: at least one place.
+    m_digits = 1;
   } else {
     m_digits = n;
   }

@@ -91,18 +91,35 @@ TEST_F(FadeTest, StartSetsAlphaStepAndColourPerMode) {
     EXPECT_FLOAT_EQ(c.colour, fade.GetGreen()) << c.mode;
     EXPECT_FLOAT_EQ(c.colour, fade.GetBlue()) << c.mode;
   }
-  // An unknown mode keeps alpha, step and colour but still clears the finished flag.
+}
+
+TEST_F(FadeTest, AnUnknownModeLeavesTheFadeFinishedAndUnchanged) {
+  // A fresh fade has a defined step of 0, so an unknown mode could never finish by stepping.
+  CFade fresh;
+  EXPECT_FLOAT_EQ(0.0f, fresh.GetStep());
+  for (int mode : {-1, 4, 7}) {
+    CFade fade;
+    fade.SetMode(mode);
+    fade.Start();
+    EXPECT_EQ(1, fade.IsFinished()) << mode;
+    fade.Update();
+    EXPECT_FLOAT_EQ(1.0f, fade.GetAlpha()) << mode;
+    EXPECT_FLOAT_EQ(0.0f, fade.GetStep()) << mode;
+  }
+  // A running fade restarted with an unknown mode keeps alpha, step and colour and stops.
   CFade fade;
   fade.SetSpeed(0.25f);
   fade.SetMode(3);
   fade.Start();
-  fade.Finish();
+  ASSERT_EQ(0, fade.IsFinished());
   fade.SetMode(7);
   fade.Start();
-  EXPECT_EQ(0, fade.IsFinished());
+  EXPECT_EQ(1, fade.IsFinished());
   EXPECT_FLOAT_EQ(1.0f, fade.GetAlpha());
   EXPECT_FLOAT_EQ(-0.25f, fade.GetStep());
   EXPECT_FLOAT_EQ(0.0f, fade.GetRed());
+  fade.Update();
+  EXPECT_FLOAT_EQ(1.0f, fade.GetAlpha());
 }
 
 TEST_F(FadeTest, PassesToFinishWithTheSceneManagersSpeed) {

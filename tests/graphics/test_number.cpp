@@ -56,6 +56,8 @@ TEST_F(NumberTest, FormatsWithTheDigitCount) {
       {1, 5, "5"},        {3, 7, "007"},     {3, -5, "-05"},    {2, 12345, "12345"},
       {15, 123, "000000000000123"},          {15, INT_MIN, "-00002147483648"},
       {16, 42, "000000000000042"},           {40, INT_MAX, "000002147483647"},
+      // Fewer than one place keeps one: a negative count would pad on the right.
+      {0, 7, "7"},        {-20, 7, "7"},     {INT_MIN, -42, "-42"},
   };
   for (const Case& c : cases) {
     CNumber n(0);
@@ -63,7 +65,7 @@ TEST_F(NumberTest, FormatsWithTheDigitCount) {
     n.Set(c.value);
     EXPECT_EQ(c.text, n.GetText()) << c.digits << " " << c.value;
     EXPECT_EQ(c.value, n.GetValue());
-    EXPECT_EQ(c.digits > 15 ? 15 : c.digits, n.GetDigits());
+    EXPECT_EQ(c.digits > 15 ? 15 : c.digits < 1 ? 1 : c.digits, n.GetDigits());
   }
   CNumber n(9);
   EXPECT_EQ("9", n.GetText());

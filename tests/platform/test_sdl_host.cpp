@@ -3,7 +3,9 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <utility>
 #include <vector>
 
 #include "joystick.h"
@@ -269,6 +271,67 @@ TEST_F(SdlHostTest, PresentedFramesReachTheWindow) {
   PresentPrimarySurface(reinterpret_cast<HWND>(static_cast<uintptr_t>(0x44)), primary, nullptr);
   DestroyWindow(window_);
   PresentPrimarySurface(window_, primary, nullptr);  // the window is gone
+}
+
+// The test facility for runs of the real program: VZ_TEST_SCRIPT names timed key presses, pushed
+// as real key events, and frame captures; lines it does not understand are skipped.
+TEST_F(SdlHostTest, ATestScriptPressesKeysAndCapturesTheNextFrame) {
+  DestroyWindow(window_);
+  Pump();
+  vz::sdl::UninstallHost();
+  {
+    FILE* script = std::fopen("host_script.txt", "w");
+    ASSERT_NE(script, nullptr);
+    std::fputs("# keys at once, a capture, and lines to skip\r\n"
+               "0 key Escape 0\n"
+               "0 key Tab 100000\n"
+               "nonsense\n"
+               "3 key NoSuchKey\n"
+               "4 capture\n"
+               "5 jump high\n"
+               "0 capture host_capture.bmp\n",
+               script);
+    std::fclose(script);
+  }
+  std::remove("host_capture.bmp");
+  setenv("VZ_TEST_SCRIPT", "host_script.txt", 1);
+  ASSERT_TRUE(vz::sdl::InstallHost());
+  unsetenv("VZ_TEST_SCRIPT");
+  window_ = CreateWindowExA(0, "Vossbar", "Veroraz2006", WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX, 0, 0,
+                            646, 505, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(window_, nullptr);
+  ShowWindow(window_, SW_SHOWNORMAL);
+  g_seen.clear();
+  Pump();
+  std::vector<std::pair<UINT, WPARAM>> keys;
+  for (const Seen& seen : g_seen) {
+    if (seen.msg == WM_KEYDOWN || seen.msg == WM_KEYUP) keys.push_back({seen.msg, seen.wParam});
+  }
+  EXPECT_EQ(keys, (std::vector<std::pair<UINT, WPARAM>>{
+                      {WM_KEYDOWN, VK_ESCAPE}, {WM_KEYUP, VK_ESCAPE}, {WM_KEYDOWN, VK_TAB}}));
+  EXPECT_TRUE(GetAsyncKeyState(VK_TAB) & 0x8000);  // held until its release is due
+  EXPECT_FALSE(GetAsyncKeyState(VK_ESCAPE) & 0x8000);
+
+  // The capture takes the next frame shown, once.
+  raster::Surface primary(640, 480, raster::PixelFormat::R5G6B5());
+  for (int y = 0; y < 480; ++y) {
+    for (int x = 0; x < 640; ++x) primary.SetPixel(x, y, x < 320 ? 0xF800 : 0x001F);
+  }
+  PresentPrimarySurface(window_, primary, nullptr);
+  SDL_Surface* captured = SDL_LoadBMP("host_capture.bmp");
+  ASSERT_NE(captured, nullptr) << SDL_GetError();
+  EXPECT_EQ(captured->w, 640);
+  EXPECT_EQ(captured->h, 480);
+  SDL_Surface* rgb = SDL_ConvertSurfaceFormat(captured, SDL_PIXELFORMAT_RGB888, 0);
+  ASSERT_NE(rgb, nullptr);
+  const Uint32* row = static_cast<const Uint32*>(rgb->pixels) + 100 * rgb->pitch / 4;
+  EXPECT_EQ(row[10] & 0xF8FCF8, 0xF80000u);  // the 16-bit colours, however widened
+  EXPECT_EQ(row[630] & 0xF8FCF8, 0x0000F8u);
+  SDL_FreeSurface(rgb);
+  SDL_FreeSurface(captured);
+  std::remove("host_capture.bmp");
+  PresentPrimarySurface(window_, primary, nullptr);
+  EXPECT_EQ(SDL_LoadBMP("host_capture.bmp"), nullptr);
 }
 
 TEST_F(SdlHostTest, VirtualJoysticksReadThroughWinmm) {

@@ -7,6 +7,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <sstream>
+#include <utility>
+#include <string>
 #include <vector>
 
 #include "keys.h"
@@ -18,6 +22,85 @@
 namespace vz {
 namespace sdl {
 namespace {
+
+// -----------------------------------------------------------------------------------------------
+// Test facility: a script of timed key presses and frame captures (see sdl_host.h)
+// -----------------------------------------------------------------------------------------------
+struct ScriptStep {
+  enum Kind { KEY_DOWN, KEY_UP, CAPTURE };
+  Uint32 at = 0;  // ms after the host was installed
+  Kind kind = KEY_DOWN;
+  SDL_Scancode scancode = SDL_SCANCODE_UNKNOWN;
+  std::string path;
+};
+
+// Reads the script; a line it does not understand is reported and skipped.
+std::vector<ScriptStep> ReadScript(const char* fileName) {
+  std::vector<ScriptStep> steps;
+  std::ifstream in(fileName);
+  if (!in) {
+    std::fprintf(stderr, "VZ_TEST_SCRIPT: cannot open %s\n", fileName);
+    return steps;
+  }
+  std::string line;
+  int number = 0;
+  while (std::getline(in, line)) {
+    ++number;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    std::istringstream words(line);
+    long long at = -1;
+    std::string action;
+    if (!(words >> at)) {
+      if (line.find_first_not_of(" \t") != std::string::npos &&
+          line[line.find_first_not_of(" \t")] != '#') {
+        std::fprintf(stderr, "VZ_TEST_SCRIPT line %d: no time\n", number);
+      }
+      continue;
+    }
+    words >> action;
+    ScriptStep step;
+    step.at = static_cast<Uint32>(std::max(0LL, std::min(at, 86400000LL)));
+    if (action == "key") {
+      std::string name;
+      long long hold = 50;
+      words >> name;
+      if (!(words >> hold)) hold = 50;
+      step.scancode = SDL_GetScancodeFromName(name.c_str());
+      if (step.scancode == SDL_SCANCODE_UNKNOWN) {
+        std::fprintf(stderr, "VZ_TEST_SCRIPT line %d: unknown key '%s'\n", number, name.c_str());
+        continue;
+      }
+      steps.push_back(step);
+      step.kind = ScriptStep::KEY_UP;
+      step.at += static_cast<Uint32>(std::max(0LL, std::min(hold, 60000LL)));
+      steps.push_back(step);
+    } else if (action == "capture") {
+      step.kind = ScriptStep::CAPTURE;
+      words >> step.path;
+      if (step.path.empty()) {
+        std::fprintf(stderr, "VZ_TEST_SCRIPT line %d: capture needs a file name\n", number);
+        continue;
+      }
+      steps.push_back(step);
+    } else {
+      std::fprintf(stderr, "VZ_TEST_SCRIPT line %d: unknown action '%s'\n", number, action.c_str());
+    }
+  }
+  std::stable_sort(steps.begin(), steps.end(),
+                   [](const ScriptStep& a, const ScriptStep& b) { return a.at < b.at; });
+  return steps;
+}
+
+// Writes a 16- or 32-bit screen surface as a BMP file.
+bool SaveSurfaceBmp(const raster::Surface& surface, Uint32 format, const std::string& path) {
+  SDL_Surface* view = SDL_CreateRGBSurfaceWithFormatFrom(
+      const_cast<uint8_t*>(surface.Row(0)), surface.Width(), surface.Height(),
+      surface.Format().bitsPerPixel, surface.Pitch(), format);
+  if (!view) return false;
+  const bool saved = SDL_SaveBMP(view, path.c_str()) == 0;
+  SDL_FreeSurface(view);
+  return saved;
+}
 
 class Host : public WindowHost, public EventHost {
  public:
@@ -116,6 +199,7 @@ class Host : public WindowHost, public EventHost {
 
   // -- EventHost -------------------------------------------------------------------------------
   void PumpEvents() override {
+    RunScript();
     SDL_Event event;
     while (SDL_PollEvent(&event)) Translate(event);
   }
@@ -165,6 +249,13 @@ class Host : public WindowHost, public EventHost {
     } else {
       return;  // not a screen format
     }
+    if (!pendingCaptures_.empty()) {
+      for (const std::string& path : pendingCaptures_) {
+        if (!SaveSurfaceBmp(primary, format, path))
+          std::fprintf(stderr, "capture %s: %s\n", path.c_str(), SDL_GetError());
+      }
+      pendingCaptures_.clear();
+    }
     if (!renderer_) {
       renderer_ = SDL_CreateRenderer(window_, -1, 0);
       if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
@@ -199,7 +290,34 @@ class Host : public WindowHost, public EventHost {
 
   SDL_Renderer* Renderer() const { return renderer_; }
 
+  void SetScript(std::vector<ScriptStep> steps) {
+    script_ = std::move(steps);
+    nextStep_ = 0;
+    scriptStart_ = SDL_GetTicks();
+  }
+
  private:
+  // Pushes the key events that are due as real SDL events (they are translated like the keyboard's
+  // own) and arms the captures that are due for the next frame shown.
+  void RunScript() {
+    const Uint32 now = SDL_GetTicks() - scriptStart_;
+    while (nextStep_ < script_.size() && script_[nextStep_].at <= now) {
+      const ScriptStep& step = script_[nextStep_++];
+      if (step.kind == ScriptStep::CAPTURE) {
+        pendingCaptures_.push_back(step.path);
+        continue;
+      }
+      SDL_Event event;
+      std::memset(&event, 0, sizeof event);
+      event.type = step.kind == ScriptStep::KEY_DOWN ? SDL_KEYDOWN : SDL_KEYUP;
+      event.key.state = step.kind == ScriptStep::KEY_DOWN ? SDL_PRESSED : SDL_RELEASED;
+      event.key.windowID = window_ ? SDL_GetWindowID(window_) : 0;
+      event.key.keysym.scancode = step.scancode;
+      event.key.keysym.sym = SDL_GetKeyFromScancode(step.scancode);
+      SDL_PushEvent(&event);
+    }
+  }
+
   void CloseWindow() {
     if (texture_) SDL_DestroyTexture(texture_);
     if (renderer_) SDL_DestroyRenderer(renderer_);
@@ -297,6 +415,10 @@ class Host : public WindowHost, public EventHost {
   std::array<bool, SDL_NUM_SCANCODES> pressed_{};
   std::array<std::vector<SDL_Scancode>, 256> keyScancodes_;
   std::vector<SDL_Joystick*> joysticks_;
+  std::vector<ScriptStep> script_;
+  size_t nextStep_ = 0;
+  Uint32 scriptStart_ = 0;
+  std::vector<std::string> pendingCaptures_;
 };
 
 Host* g_host = nullptr;
@@ -357,6 +479,8 @@ bool InstallHost() {
   SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
   if (SDL_InitSubSystem(SDL_INIT_JOYSTICK) != 0) std::fprintf(stderr, "no joysticks: %s\n", SDL_GetError());
   g_host = new Host;
+  const char* script = std::getenv("VZ_TEST_SCRIPT");
+  if (script && *script) g_host->SetScript(ReadScript(script));
   SetWindowHost(g_host);
   SetEventHost(g_host);
   SetPresentHandler(PresentThroughHost);

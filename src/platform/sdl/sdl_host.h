@@ -10,6 +10,14 @@ struct SDL_Window;
 namespace vz {
 namespace sdl {
 
+// Test facility: when the environment variable VZ_TEST_SCRIPT names a file, InstallHost reads it
+// as a script for automated runs of the real program (SDL's dummy video driver gets no key
+// presses of its own). One step a line, its time in milliseconds after InstallHost first:
+//   <ms> key <SDL key name> [held ms]   press (as a real SDL key event) and release after the
+//                                        hold (default 50 ms), e.g. "3000 key Escape"
+//   <ms> capture <file.bmp>              write the next frame shown to a BMP file
+// Lines starting with '#' are comments; a line that does not parse is reported and skipped.
+//
 // Starts SDL's video, events and joysticks and attaches the host to the window table, the message
 // queue, the presentation and the message box. Without a usable display it falls back to SDL's
 // dummy video driver (nothing is shown). false (and nothing attached) when even that fails.

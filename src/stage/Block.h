@@ -1,0 +1,18 @@
+// CBlock: one block of the field: players walk on it, balls bounce off it and wires may break it.
+//
+// Stage play is not in the game yet: for now the class only takes its place in the render sets
+// (its set is created and deleted with the others) and does nothing in a frame.
+#pragma once
+
+#include "core/renderset.h"
+#include "direct3d.h"
+#include "directdraw.h"
+
+class CBlock : public CRenderSetMember<CBlock> {
+ public:
+  CBlock() = default;
+  ~CBlock() override = default;
+
+  // Updates the object in the update pass and draws it in the draw pass.
+  int Execute(IDirectDrawSurface7* /*target*/, IDirect3DDevice7* /*device*/) override { return 1; }
+};

@@ -1,0 +1,24 @@
+// CFrameEffect: an effect drawn around the edge of the field.
+//
+// Stage play is not in the game yet: for now the class only takes its place in the render sets
+// (its set is created and deleted with the others) and does nothing in a frame. LoadImages and
+// ReleaseImages will load and free the images that all frame effects share.
+#pragma once
+
+#include "core/renderset.h"
+#include "direct3d.h"
+#include "directdraw.h"
+
+class CFrameEffect : public CRenderSetMember<CFrameEffect> {
+ public:
+  CFrameEffect() = default;
+  ~CFrameEffect() override = default;
+
+  // Loads the images that all frame effects share. 1 on success.
+  static int LoadImages(LPDIRECT3DDEVICE7 /*device*/) { return 1; }
+  // Frees the shared frame-effect images.
+  static void ReleaseImages() {}
+
+  // Updates the object in the update pass and draws it in the draw pass.
+  int Execute(IDirectDrawSurface7* /*target*/, IDirect3DDevice7* /*device*/) override { return 1; }
+};

@@ -1,0 +1,25 @@
+// CPlayer: a player who walks on the blocks and fires wires; its cockpit below the field shows its
+// lives and score.
+//
+// Stage play is not in the game yet: for now the class only takes its place in the render sets
+// (its set is created and deleted with the others) and does nothing in a frame. LoadCockpit and
+// ReleaseCockpit will load and free the cockpit images that both players share.
+#pragma once
+
+#include "core/renderset.h"
+#include "direct3d.h"
+#include "directdraw.h"
+
+class CPlayer : public CRenderSetMember<CPlayer> {
+ public:
+  CPlayer() = default;
+  ~CPlayer() override = default;
+
+  // Loads the cockpit images that both players share. 1 on success.
+  static int LoadCockpit(LPDIRECT3DDEVICE7 /*device*/) { return 1; }
+  // Frees the shared cockpit images.
+  static void ReleaseCockpit() {}
+
+  // Updates the object in the update pass and draws it in the draw pass.
+  int Execute(IDirectDrawSurface7* /*target*/, IDirect3DDevice7* /*device*/) override { return 1; }
+};

@@ -1,0 +1,24 @@
+// CWire: a wire that a player fires straight up; it splits the balls it touches.
+//
+// Stage play is not in the game yet: for now the class only takes its place in the render sets
+// (its set is created and deleted with the others) and does nothing in a frame. LoadAll and
+// ReleaseAll will load and free the wire images that all wires share.
+#pragma once
+
+#include "core/renderset.h"
+#include "direct3d.h"
+#include "directdraw.h"
+
+class CWire : public CRenderSetMember<CWire> {
+ public:
+  CWire() = default;
+  ~CWire() override = default;
+
+  // Loads the images that all wires share. 1 on success.
+  static int LoadAll(LPDIRECT3DDEVICE7 /*device*/) { return 1; }
+  // Frees the shared wire images.
+  static void ReleaseAll() {}
+
+  // Updates the object in the update pass and draws it in the draw pass.
+  int Execute(IDirectDrawSurface7* /*target*/, IDirect3DDevice7* /*device*/) override { return 1; }
+};

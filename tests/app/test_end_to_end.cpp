@@ -1,0 +1,164 @@
+// The real program, started from its game folder on SDL's dummy drivers: it shows the caution
+// screen and the splash logo, and Esc ends it with exit code 0. Key presses and frame captures
+// come from the SDL host's test script (VZ_TEST_SCRIPT).
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "app_test_util.h"
+
+namespace {
+
+std::string WorkFolder() {
+  char buffer[4096];
+  return getcwd(buffer, sizeof buffer) ? std::string(buffer) : std::string(".");
+}
+
+std::string GameFolder() {
+  const std::string exe = VZ_GAME_EXECUTABLE;
+  return exe.substr(0, exe.find_last_of('/'));
+}
+
+struct Outcome {
+  bool exited = false;
+  int code = -1;
+  std::string errors;
+};
+
+// Runs the game with the script and the dummy drivers; gives up (and kills it) after a generous
+// limit, so that a hang fails the test instead of blocking it.
+// started (when given) is called with the child's pid once the game runs; it may signal it.
+Outcome RunGame(const std::string& script, int limitSeconds, void (*started)(pid_t) = nullptr,
+                const std::string& startedFile = "") {
+  Outcome outcome;
+  const std::string errFile = WorkFolder() + "/game_stderr.txt";
+  const pid_t child = fork();
+  if (child == 0) {
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    setenv("VZ_TEST_SCRIPT", script.c_str(), 1);
+    if (!std::freopen(errFile.c_str(), "w", stderr)) _exit(125);
+    execl(VZ_GAME_EXECUTABLE, VZ_GAME_EXECUTABLE, static_cast<char*>(nullptr));
+    _exit(126);
+  }
+  if (child < 0) return outcome;
+  int status = 0;
+  bool signalled = false;
+  for (int waited = 0; waited < limitSeconds * 20; ++waited) {
+    if (started && !signalled && access(startedFile.c_str(), F_OK) == 0) {
+      signalled = true;
+      started(child);
+    }
+    if (waitpid(child, &status, WNOHANG) == child) {
+      outcome.exited = WIFEXITED(status);
+      outcome.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+      break;
+    }
+    usleep(50000);
+  }
+  if (!outcome.exited && outcome.code == -1 && waitpid(child, &status, WNOHANG) == 0) {
+    kill(child, SIGKILL);
+    waitpid(child, &status, 0);
+  }
+  std::ifstream err(errFile);
+  outcome.errors.assign(std::istreambuf_iterator<char>(err), std::istreambuf_iterator<char>());
+  return outcome;
+}
+
+// Colours reduced to what the 16-bit screen keeps (5, 6, 5 bits).
+uint32_t To565(uint32_t rgb) {
+  return ((rgb >> 19) & 0x1F) << 11 | ((rgb >> 10) & 0x3F) << 5 | ((rgb >> 3) & 0x1F);
+}
+
+// Share of a picture's own (non-white, non-key) pixels of the picture whose colours appear in the
+// capture: near 1 when the logo is on screen unblended.
+double LogoCoverage(const apptest::Picture& logo, const apptest::Picture& capture) {
+  std::set<uint32_t> shown;
+  for (uint32_t c : capture.rgb) shown.insert(To565(c));
+  size_t own = 0, found = 0;
+  for (uint32_t c : logo.rgb) {
+    if (c == 0x00FF00 || To565(c) == To565(0xFFFFFF)) continue;
+    ++own;
+    if (shown.count(To565(c))) ++found;
+  }
+  return own ? static_cast<double>(found) / own : 0.0;
+}
+
+TEST(EndToEndTest, TheGameShowsTheCautionAndTheLogoAndEscEndsItWithZero) {
+  apptest::Picture logo;
+  ASSERT_TRUE(apptest::ReadBmp(GameFolder() + "/Start/88lumens.bmp", &logo))
+      << "the game content is missing";
+
+  // The caution screen stays 5 s and then waits for a button: Space moves on to the logo, which
+  // drops in, rests for about two seconds and fades. Captures every 500 ms cover that span even
+  // when frames come slower than 60 a second.
+  const std::string work = WorkFolder();
+  const std::string script = work + "/script.txt";
+  {
+    std::ofstream out(script);
+    out << "# caution, logo, quit\n";
+    out << "2500 capture " << work << "/caution.bmp\n";
+    for (int t = 6000; t <= 9000; t += 1000) out << t << " key Space 200\n";
+    for (int i = 0; i < 16; ++i)
+      out << 6500 + 500 * i << " capture " << work << "/frame" << i << ".bmp\n";
+    out << "14500 key Escape\n";
+  }
+  for (int i = 0; i < 16; ++i) std::remove((work + "/frame" + std::to_string(i) + ".bmp").c_str());
+
+  const Outcome outcome = RunGame(script, 60);
+  ASSERT_TRUE(outcome.exited) << "the game did not end\n" << outcome.errors;
+  EXPECT_EQ(outcome.code, 0) << outcome.errors;
+  EXPECT_EQ(outcome.errors.find("Fail to"), std::string::npos) << outcome.errors;
+
+  // The caution screen: mostly not white once it has faded in.
+  apptest::Picture caution;
+  ASSERT_TRUE(apptest::ReadBmp(work + "/caution.bmp", &caution)) << outcome.errors;
+  EXPECT_EQ(caution.width, 640);
+  EXPECT_EQ(caution.height, 480);
+  apptest::Picture cautionPicture;
+  if (apptest::ReadBmp(GameFolder() + "/Start/Caution.bmp", &cautionPicture)) {
+    EXPECT_GT(LogoCoverage(cautionPicture, caution), 0.9)
+        << "the caution picture was not on screen";
+  }
+
+  // Some capture shows the logo on white.
+  double best = 0.0;
+  int frames = 0;
+  for (int i = 0; i < 16; ++i) {
+    apptest::Picture frame;
+    if (!apptest::ReadBmp(work + "/frame" + std::to_string(i) + ".bmp", &frame)) continue;
+    ++frames;
+    const double coverage = LogoCoverage(logo, frame);
+    if (coverage > best) best = coverage;
+  }
+  EXPECT_GT(frames, 0);
+  EXPECT_GT(best, 0.9) << "the logo was not seen in any capture";
+}
+
+// Closing the window (here: SIGTERM, which SDL turns into a quit request like the close button)
+// takes the same road as Esc and ends the program with 0.
+TEST(EndToEndTest, AQuitRequestFromOutsideEndsTheProgramWithZero) {
+  const std::string work = WorkFolder();
+  const std::string script = work + "/close_script.txt";
+  const std::string started = work + "/started.bmp";
+  std::remove(started.c_str());
+  {
+    std::ofstream out(script);
+    out << "500 capture " << started << "\n";
+  }
+  const Outcome outcome = RunGame(
+      script, 60, [](pid_t pid) { kill(pid, SIGTERM); }, started);
+  ASSERT_TRUE(outcome.exited) << "the game did not end\n" << outcome.errors;
+  EXPECT_EQ(outcome.code, 0) << outcome.errors;
+  EXPECT_EQ(access(started.c_str(), F_OK), 0);
+}
+
+}  // namespace

@@ -1,0 +1,354 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <climits>
+#include <string>
+
+#include "app/Input.h"
+#include "app/globals.h"
+#include "scene_support.h"
+#include "scenes/SceneManager.h"
+
+namespace {
+
+using vztest::Rgb;
+typedef CSceneManager SM;
+
+// Messages the test window received.
+int g_closeMessages = 0;
+LRESULT CALLBACK RecordingProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == WM_CLOSE) {
+    ++g_closeMessages;
+    return 0;
+  }
+  return DefWindowProcA(hwnd, msg, wParam, lParam);
+}
+
+class SceneManagerTest : public scenetest::SceneFixture {
+ protected:
+  void SetUp() override {
+    SceneFixture::SetUp();
+    if (HasFatalFailure()) return;
+    scenetest::WriteFixturePictures();
+    ASSERT_EQ(1, sm_.Init(Device()));
+    ASSERT_EQ(1, sm_.Load(Device()));
+    // The main window the quit entry closes.
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = &RecordingProc;
+    wc.lpszClassName = "SceneManagerTestWindow";
+    RegisterClassA(&wc);
+    g_hWnd = CreateWindowExA(0, "SceneManagerTestWindow", "test", WS_POPUP, 0, 0, 640, 480, nullptr,
+                             nullptr, nullptr, nullptr);
+    ASSERT_NE(nullptr, g_hWnd);
+    g_closeMessages = 0;
+    g_playerRecords[0] = {5, 1, 1200};
+    g_playerRecords[1] = {2, 0, 50};
+    CInput::SetPlayerMode(CInput::MODE_TWO_PLAYERS);
+  }
+  void TearDown() override {
+    if (g_hWnd) DestroyWindow(g_hWnd);
+    g_hWnd = nullptr;
+    UnregisterClassA("SceneManagerTestWindow", nullptr);
+    sm_.Release();
+    SceneFixture::TearDown();
+  }
+
+  // One tick as the frame function runs it.
+  void Tick() {
+    UpdatePass();
+    DrawPass();
+  }
+  void UpdatePass() {
+    BeginUpdatePass();
+    EXPECT_EQ(1, sm_.Frame(Back(), Device()));
+  }
+  void DrawPass() {
+    BeginDrawPass();
+    EXPECT_EQ(1, sm_.Frame(Back(), Device()));
+  }
+  void Ticks(int n) {
+    for (int i = 0; i < n; ++i) Tick();
+  }
+  // Ticks until the state differs from the given one; answers how many.
+  int TicksWhile(int state) {
+    int ticks = 0;
+    while (sm_.GetState() == state && ticks < 2000) {
+      Tick();
+      ++ticks;
+    }
+    return ticks;
+  }
+  // From the title, decides the menu bar and runs to the stage.
+  void StartGame(int mode) {
+    sm_.ChangeState(SM::STATE_TITLE, Device());
+    sm_.GetTitle().SetSelection(mode);
+    sm_.GetTitle().SetState(CTitle::STATE_DECIDED);
+    TicksWhile(SM::STATE_TITLE);
+    TicksWhile(SM::STATE_TITLE_FADE);
+    ASSERT_EQ(SM::STATE_STAGE, sm_.GetState());
+  }
+  // The stage reports a finished clear or game over; runs through the fade.
+  int EndStage(int stageState) {
+    sm_.GetStage().SetState(stageState);
+    Tick();
+    EXPECT_EQ(SM::STATE_STAGE_FADE, sm_.GetState());
+    EXPECT_EQ(1, sm_.IsFading());
+    return sm_.GetNextState();
+  }
+
+  SM sm_;
+};
+
+TEST_F(SceneManagerTest, StartsWithTheCautionAndFadesNothing) {
+  EXPECT_EQ(SM::STATE_CAUTION, sm_.GetState());
+  EXPECT_EQ(CCautionScene::STATE_CAUTION_IN, sm_.GetCautionScene().GetState());
+  EXPECT_EQ(0, sm_.GetStageNum());
+  EXPECT_EQ(SM::MODE_ONE_PLAYER, sm_.GetGameMode());
+  EXPECT_EQ(10, sm_.GetLastStage());
+  EXPECT_EQ(0, sm_.IsFading());
+}
+
+TEST_F(SceneManagerTest, CautionThenLogoThenTitleInTheDrawPassOfTheLastTick) {
+  keys_.keys.insert(VK_SPACE);
+  // Caution 15 + 301 + 1 + 17, wait 1, logo 30, wait 61, hold 61, fade 17 (see the caution tests).
+  const int kTicks = 15 + 301 + 1 + 17 + 1 + 30 + 61 + 61 + 17;
+  // Once faded in, the caution picture fills the screen (its frame is dark grey).
+  Ticks(20);
+  EXPECT_EQ((Rgb{33, 32, 33}), PixelRgb(2, 2));
+  Ticks(kTicks - 1 - 20);
+  EXPECT_EQ(SM::STATE_CAUTION, sm_.GetState());
+  UpdatePass();
+  // The caution reports its end in the update pass; the switch of the draw pass acts on it.
+  EXPECT_EQ(CCautionScene::STATE_FINISHED, sm_.GetCautionScene().GetState());
+  EXPECT_EQ(SM::STATE_CAUTION, sm_.GetState());
+  DrawPass();
+  EXPECT_EQ(SM::STATE_TITLE, sm_.GetState());
+  EXPECT_EQ(CTitle::STATE_INTRO, sm_.GetTitle().GetState());
+  EXPECT_EQ(0, sm_.IsFading());
+  // The empty title keeps the program there.
+  Ticks(300);
+  EXPECT_EQ(SM::STATE_TITLE, sm_.GetState());
+  EXPECT_EQ(0, g_closeMessages);
+}
+
+TEST_F(SceneManagerTest, ADecidedMenuFadesToBlackThenStartsStageOne) {
+  struct Case {
+    int mode, playerMode;
+  } const cases[] = {{SM::MODE_ONE_PLAYER, CInput::MODE_ONE_PLAYER},
+                     {SM::MODE_SECOND_PLAYER, CInput::MODE_ONE_PLAYER},
+                     {SM::MODE_TWO_PLAYERS, CInput::MODE_TWO_PLAYERS}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mode);
+    g_playerRecords[0] = {5, 1, 1200};
+    g_playerRecords[1] = {2, 0, 50};
+    CInput::SetPlayerMode(c.playerMode == 1 ? 2 : 1);
+    sm_.ChangeState(SM::STATE_TITLE, Device());
+    sm_.GetTitle().SetSelection(c.mode);
+    sm_.GetTitle().SetState(CTitle::STATE_DECIDED);
+    UpdatePass();
+    EXPECT_EQ(SM::STATE_TITLE_FADE, sm_.GetState());
+    EXPECT_EQ(c.mode, sm_.GetGameMode());
+    EXPECT_EQ(1, sm_.GetStageNum());
+    EXPECT_EQ(c.playerMode, CInput::GetPlayerMode());
+    EXPECT_EQ(1, sm_.IsFading());
+    EXPECT_EQ(CFade::MODE_TO_BLACK, sm_.GetFade().GetMode());
+    EXPECT_FLOAT_EQ(0.06f, sm_.GetFade().GetSpeed());
+    DrawPass();
+    // The title fades to black over 17 ticks: the draw pass shows the black veil.
+    Ticks(7);
+    const Rgb mid = PixelRgb(320, 240);
+    EXPECT_NEAR(255 * (1.0 - 8 * 0.06), mid.g, 6);
+    EXPECT_EQ(mid.r, mid.b);
+    Ticks(8);
+    EXPECT_EQ(SM::STATE_TITLE_FADE, sm_.GetState());
+    EXPECT_EQ(5, g_playerRecords[0].nExtendCount);
+    UpdatePass();
+    EXPECT_EQ(SM::STATE_TITLE_FADE, sm_.GetState());
+    DrawPass();
+    EXPECT_EQ(SM::STATE_STAGE, sm_.GetState());
+    EXPECT_EQ(0, sm_.IsFading());
+    // The next screen shows at once: no fade is drawn any more.
+    EXPECT_EQ((Rgb{255, 255, 255}), PixelRgb(320, 240));
+    // Both players start with 0, 3, 0; stage 1 is set up for the game mode.
+    for (int p = 0; p < 2; ++p) {
+      EXPECT_EQ(0, g_playerRecords[p].nExtendCount);
+      EXPECT_EQ(3, g_playerRecords[p].nLives);
+      EXPECT_EQ(0, g_playerRecords[p].nScore);
+    }
+    EXPECT_EQ(1, sm_.GetStage().GetStageNum());
+    EXPECT_EQ(c.mode, sm_.GetStage().GetGameMode());
+    EXPECT_EQ(CTitle::STATE_INTRO, sm_.GetTitle().GetState());
+    EXPECT_EQ(0, g_closeMessages);
+  }
+}
+
+TEST_F(SceneManagerTest, QuitFadesThenClosesTheWindowAndStops) {
+  sm_.ChangeState(SM::STATE_TITLE, Device());
+  sm_.GetTitle().SetSelection(SM::MODE_QUIT);
+  sm_.GetTitle().SetState(CTitle::STATE_DECIDED);
+  Ticks(16);
+  EXPECT_EQ(SM::STATE_TITLE_FADE, sm_.GetState());
+  EXPECT_EQ(0, g_closeMessages);
+  Tick();
+  EXPECT_EQ(SM::STATE_QUIT, sm_.GetState());
+  EXPECT_EQ(1, g_closeMessages);
+  EXPECT_EQ(0, sm_.IsFading());
+  // No stage was set up and the records were left alone.
+  EXPECT_EQ(0, sm_.GetStage().GetStageNum());
+  EXPECT_EQ(5, g_playerRecords[0].nExtendCount);
+  EXPECT_EQ(1, g_playerRecords[0].nLives);
+  // Nothing runs any more, not even a draw.
+  Clear(0xFF000000);
+  g_isUpdatePhase = 0;
+  EXPECT_EQ(1, sm_.Frame(Back(), Device()));
+  EXPECT_EQ((Rgb{0, 0, 0}), PixelRgb(320, 240));
+  Ticks(30);
+  EXPECT_EQ(SM::STATE_QUIT, sm_.GetState());
+  EXPECT_EQ(1, g_closeMessages);
+}
+
+TEST_F(SceneManagerTest, GameOverLeadsToTheTitleAndTheNextGameStartsAfresh) {
+  StartGame(SM::MODE_TWO_PLAYERS);
+  // A stage or two in, with lives spent.
+  EXPECT_EQ(SM::STATE_STAGE, EndStage(CStage::STATE_CLEAR_FINISHED));
+  TicksWhile(SM::STATE_STAGE_FADE);
+  EXPECT_EQ(2, sm_.GetStageNum());
+  g_playerRecords[0] = {1, 0, 300};
+  EXPECT_EQ(SM::STATE_TITLE, EndStage(CStage::STATE_GAME_OVER_FINISHED));
+  EXPECT_EQ(16, TicksWhile(SM::STATE_STAGE_FADE));
+  EXPECT_EQ(SM::STATE_TITLE, sm_.GetState());
+  EXPECT_EQ(3, sm_.GetStageNum());  // counted on after a game over as well
+  EXPECT_EQ(CTitle::STATE_INTRO, sm_.GetTitle().GetState());
+  EXPECT_EQ(0, sm_.IsFading());
+  StartGame(SM::MODE_ONE_PLAYER);
+  EXPECT_EQ(1, sm_.GetStageNum());
+  EXPECT_EQ(1, sm_.GetStage().GetStageNum());
+  EXPECT_EQ(3, g_playerRecords[0].nLives);
+  EXPECT_EQ(0, g_playerRecords[0].nScore);
+}
+
+TEST_F(SceneManagerTest, ClearsGoStageByStageAndTheLastOneToTheEnding) {
+  StartGame(SM::MODE_ONE_PLAYER);
+  g_playerRecords[0] = {4, 2, 777};
+  for (int stage = 1; stage < 10; ++stage) {
+    SCOPED_TRACE(stage);
+    EXPECT_EQ(SM::STATE_STAGE, EndStage(CStage::STATE_CLEAR_FINISHED));
+    TicksWhile(SM::STATE_STAGE_FADE);
+    ASSERT_EQ(SM::STATE_STAGE, sm_.GetState());
+    EXPECT_EQ(stage + 1, sm_.GetStageNum());
+    EXPECT_EQ(stage + 1, sm_.GetStage().GetStageNum());
+  }
+  // Records carry over from stage to stage.
+  EXPECT_EQ(777, g_playerRecords[0].nScore);
+  EXPECT_EQ(2, g_playerRecords[0].nLives);
+  // Stage 10 cleared: the ending is reset and follows the fade.
+  EXPECT_EQ(SM::STATE_ENDING, EndStage(CStage::STATE_CLEAR_FINISHED));
+  EXPECT_EQ(1, sm_.GetEnding().GetState());
+  TicksWhile(SM::STATE_STAGE_FADE);
+  EXPECT_EQ(SM::STATE_ENDING, sm_.GetState());
+  EXPECT_EQ(11, sm_.GetStageNum());
+  Ticks(100);
+  EXPECT_EQ(SM::STATE_ENDING, sm_.GetState());
+  // The ending's end fades to black, then the splash logo runs again without the caution.
+  sm_.GetEnding().SetState(CEnding::STATE_FINISHED);
+  Tick();
+  EXPECT_EQ(SM::STATE_ENDING_FADE, sm_.GetState());
+  EXPECT_EQ(16, TicksWhile(SM::STATE_ENDING_FADE));
+  EXPECT_EQ(SM::STATE_LOGO, sm_.GetState());
+  EXPECT_EQ(0, sm_.IsFading());
+  EXPECT_EQ(CCautionScene::STATE_WAIT, sm_.GetCautionScene().GetState());
+  EXPECT_EQ(CCautionScene::STATE_LOGO, sm_.GetCautionScene().GetNextState());
+  EXPECT_EQ(61 + 30 + 61 + 61 + 17, TicksWhile(SM::STATE_LOGO));
+  EXPECT_EQ(SM::STATE_TITLE, sm_.GetState());
+}
+
+TEST_F(SceneManagerTest, TheScreensTheFlowNeverEntersStillLeadOn) {
+  sm_.ChangeState(SM::STATE_TITLE, Device());
+  // Map move: finished, fade, then the stage of the current number.
+  sm_.GetTitle().SetState(CTitle::STATE_DECIDED);
+  sm_.GetMapMove().SetState(3);
+  sm_.ChangeState(SM::STATE_MAP_MOVE, Device());
+  EXPECT_EQ(CTitle::STATE_INTRO, sm_.GetTitle().GetState());
+  Ticks(5);
+  EXPECT_EQ(SM::STATE_MAP_MOVE, sm_.GetState());
+  sm_.GetMapMove().SetState(1);
+  Tick();
+  EXPECT_EQ(SM::STATE_MAP_MOVE_FADE, sm_.GetState());
+  TicksWhile(SM::STATE_MAP_MOVE_FADE);
+  EXPECT_EQ(SM::STATE_STAGE, sm_.GetState());
+  EXPECT_EQ(0, sm_.GetMapMove().GetState());
+  EXPECT_EQ(0, sm_.GetStage().GetStageNum());
+  // Clear screen: it takes the stage number; its fade leads to the map move.
+  sm_.ChangeState(SM::STATE_CLEAR, Device());
+  EXPECT_EQ(0, sm_.GetClear().GetStage());
+  sm_.ChangeState(SM::STATE_CLEAR_FADE, Device());
+  sm_.StartFade(CFade::MODE_TO_BLACK);
+  EXPECT_EQ(17, TicksWhile(SM::STATE_CLEAR_FADE));
+  EXPECT_EQ(SM::STATE_MAP_MOVE, sm_.GetState());
+  EXPECT_EQ(0, sm_.IsFading());
+}
+
+TEST_F(SceneManagerTest, AnUnknownStateIsRefused) {
+  for (int state : {-1, 13, INT_MAX}) {
+    vztest::CapturedDebugText().clear();
+    sm_.ChangeState(state, Device());
+    EXPECT_EQ(SM::STATE_CAUTION, sm_.GetState());
+    EXPECT_NE(std::string::npos, vztest::CapturedDebugText().find("unknown state")) << state;
+  }
+  Tick();
+  EXPECT_EQ(SM::STATE_CAUTION, sm_.GetState());
+}
+
+// The scene manager over the game's own pictures and over none.
+class SceneManagerFilesTest : public scenetest::SceneFixture {
+ protected:
+  void SetUp() override {
+    SceneFixture::SetUp();
+    if (HasFatalFailure()) return;
+    ASSERT_NE(nullptr, getcwd(cwd_, sizeof cwd_));
+  }
+  void TearDown() override {
+    if (chdir(cwd_) != 0) ADD_FAILURE() << "cannot return to " << cwd_;
+    SceneFixture::TearDown();
+  }
+  char cwd_[4096] = {};
+};
+
+TEST_F(SceneManagerFilesTest, TheGamesPicturesLoad) {
+  ASSERT_EQ(0, chdir(VZ_GAME_DIR));
+  CCautionScene scene;
+  EXPECT_EQ(1, scene.Load(Device()));
+  EXPECT_NE(nullptr, scene.GetLogo().GetSurface());
+  EXPECT_GT(scene.GetLogo().GetWidth(), 0);
+  EXPECT_LE(scene.GetLogo().GetWidth(), 640 - 120);
+  // The caution screen is a picture, not the plain white under it.
+  scene.StartWithCaution();
+  scene.SetState(CCautionScene::STATE_CAUTION);
+  Clear(0xFFFFFFFF);
+  scene.Draw(Back());
+  int coloured = 0;
+  for (int y = 0; y < 480; y += 16)
+    for (int x = 0; x < 640; x += 16) coloured += PixelRgb(x, y) == (Rgb{255, 255, 255}) ? 0 : 1;
+  EXPECT_GT(coloured, 100);
+}
+
+TEST_F(SceneManagerFilesTest, WithoutAnyPictureTheGameStillStarts) {
+  mkdir("empty", 0755);
+  ASSERT_EQ(0, chdir("empty"));
+  SM sm;
+  EXPECT_EQ(1, sm.Init(Device()));
+  EXPECT_EQ(1, sm.Load(Device()));
+  EXPECT_EQ(SM::STATE_CAUTION, sm.GetState());
+  keys_.keys.insert(VK_SPACE);
+  for (int i = 0; i < 600 && sm.GetState() == SM::STATE_CAUTION; ++i) {
+    BeginUpdatePass();
+    sm.Frame(Back(), Device());
+    BeginDrawPass();
+    sm.Frame(Back(), Device());
+  }
+  EXPECT_EQ(SM::STATE_TITLE, sm.GetState());
+}
+
+}  // namespace
