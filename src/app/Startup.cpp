@@ -1,7 +1,6 @@
 // Start-up and release of the process: the timer period, the window, the graphics device and the
 // main module's references to it, sound, record templates, the block grid, the scene manager, the
 // per-player records and the shared images; and ReleaseAll, which takes all of it down again.
-#include <new>
 
 #include "app/App.h"
 #include "app/Input.h"
@@ -56,13 +55,6 @@ void ReleaseAndClear(T*& object) {
     object->Release();
     object = nullptr;
   }
-}
-
-// The frame-rate display keeps its two surfaces until it is destroyed; it is put back to a fresh,
-// empty display here so that its surfaces go before the devices and not at process exit.
-void ReleaseFpsDisplay() {
-  g_fpsDisplay.~CFPSDisplay();
-  new (&g_fpsDisplay) CFPSDisplay();
 }
 
 }  // namespace
@@ -246,7 +238,7 @@ void ReleaseAll() {
   CEnemy::ReleaseSprites();
   ReleaseDebrisSprite();
   CFrameEffect::ReleaseImages();
-  ReleaseFpsDisplay();
+  g_fpsDisplay.Release();
 
   ClipCursor(nullptr);
 

@@ -329,9 +329,17 @@ void CValueText::SetValue(int v) {
   m_text = buffer;
 }
 
-CFPSDisplay::~CFPSDisplay() {
-  if (m_label) m_label->Release();
-  if (m_glyphs) m_glyphs->Release();
+CFPSDisplay::~CFPSDisplay() { Release(); }
+
+void CFPSDisplay::Release() {
+  if (m_label) {
+    m_label->Release();
+    m_label = nullptr;
+  }
+  if (m_glyphs) {
+    m_glyphs->Release();
+    m_glyphs = nullptr;
+  }
 }
 
 int CFPSDisplay::Load(LPDIRECT3DDEVICE7 device) {

@@ -183,6 +183,9 @@ class CFPSDisplay : public CValueText {
 
   // Loads the glyphs and the label, both keyed on pure green. 1, or 0 when one does not load.
   int Load(LPDIRECT3DDEVICE7 device);
+  // Frees the glyphs and the label (the shut-down calls it before the devices go); safe to run
+  // twice, and Draw then draws nothing until the next Load.
+  void Release();
   void SetPosition(const D3DVECTOR& v) { m_position = v; }
   int Draw(IDirectDrawSurface7* target) override;
 

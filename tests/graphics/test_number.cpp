@@ -306,6 +306,13 @@ TEST_F(NumberTest, FrameRateDisplayBlitsLabelAndDigits) {
   EXPECT_EQ(To565(FpsGlyphs(8 * 9, 0)), Pixel565(37, 467));  // '0' is glyph 9
   EXPECT_EQ(0, Pixel565(45, 467));
   EXPECT_EQ(0, Pixel565(4, 461));
+
+  // Released before the devices go: nothing more is drawn, and a second release is harmless.
+  fps.Release();
+  fps.Release();
+  Clear(0xFF000000u);
+  EXPECT_EQ(0, fps.Draw(Back()));
+  EXPECT_EQ(0, Pixel565(5, 461));
 }
 
 }  // namespace
