@@ -175,11 +175,10 @@ HRESULT ReadWaveHeader(HMMIO hmmio, MMCKINFO* pckRiff, WAVEFORMATEX** ppwfx) {
   return S_OK;
 }
 
-HRESULT OpenWaveFile(const char* fileName, HMMIO* phmmio, WAVEFORMATEX** ppwfx, MMCKINFO* pckRiff) {
-  if (fileName == nullptr || phmmio == nullptr || ppwfx == nullptr) return E_FAIL;
-  *ppwfx = nullptr;
-  HMMIO hmmio = mmioOpenA(const_cast<LPSTR>(fileName), nullptr, MMIO_ALLOCBUF | MMIO_READ);
-  if (hmmio == nullptr) return E_FAIL;
+// Reads the header of a freshly opened file; on success the handle goes to the caller, on failure
+// it is closed.
+static HRESULT ReadHeaderOrClose(HMMIO hmmio, HMMIO* phmmio, WAVEFORMATEX** ppwfx,
+                                 MMCKINFO* pckRiff) {
   const HRESULT hr = ReadWaveHeader(hmmio, pckRiff, ppwfx);
   if (FAILED(hr)) {
     mmioClose(hmmio, 0);
@@ -187,6 +186,14 @@ HRESULT OpenWaveFile(const char* fileName, HMMIO* phmmio, WAVEFORMATEX** ppwfx, 
   }
   *phmmio = hmmio;
   return S_OK;
+}
+
+HRESULT OpenWaveFile(const char* fileName, HMMIO* phmmio, WAVEFORMATEX** ppwfx, MMCKINFO* pckRiff) {
+  if (fileName == nullptr || phmmio == nullptr || ppwfx == nullptr) return E_FAIL;
+  *ppwfx = nullptr;
+  HMMIO hmmio = mmioOpenA(const_cast<LPSTR>(fileName), nullptr, MMIO_ALLOCBUF | MMIO_READ);
+  if (hmmio == nullptr) return E_FAIL;
+  return ReadHeaderOrClose(hmmio, phmmio, ppwfx, pckRiff);
 }
 
 HRESULT OpenWaveMemory(CPackFile* file, HMMIO* phmmio, WAVEFORMATEX** ppwfx, MMCKINFO* pckRiff) {
@@ -203,13 +210,7 @@ HRESULT OpenWaveMemory(CPackFile* file, HMMIO* phmmio, WAVEFORMATEX** ppwfx, MMC
   HMMIO hmmio = mmioOpenA(nullptr, &info, MMIO_READ | MMIO_ALLOCBUF);
   if (hmmio == nullptr) return E_FAIL;
 
-  const HRESULT hr = ReadWaveHeader(hmmio, pckRiff, ppwfx);
-  if (FAILED(hr)) {
-    mmioClose(hmmio, 0);
-    return hr;
-  }
-  *phmmio = hmmio;
-  return S_OK;
+  return ReadHeaderOrClose(hmmio, phmmio, ppwfx, pckRiff);
 }
 
 HRESULT SeekWaveData(HMMIO hmmio, MMCKINFO* pck, MMCKINFO* pckRiff) {

@@ -16,3 +16,8 @@ add_dependencies(app_end_to_end_test Veroraz2006)
 if(TARGET game_content)
   add_dependencies(app_end_to_end_test game_content)
 endif()
+
+# The tests read pixels with the drawing tests' helpers.
+foreach(_t app_frame_test app_window_test app_instance_test app_end_to_end_test app_instance_probe)
+  target_include_directories(${_t} PRIVATE ${PROJECT_SOURCE_DIR}/tests/graphics)
+endforeach()

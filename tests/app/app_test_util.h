@@ -12,6 +12,7 @@
 
 #include "app/globals.h"
 #include "directdraw.h"
+#include "device_fixture.h"
 
 namespace apptest {
 
@@ -116,25 +117,7 @@ inline void WriteFpsPictures() {
   WriteSolidBmp("Stage/FPSNumbers.bmp", 80, 14, 0x0000FF);
 }
 
-// One raw pixel of a surface (0 when it cannot be read).
-inline uint32_t ReadPixel(IDirectDrawSurface7* surface, int x, int y) {
-  if (!surface) return 0;
-  DDSURFACEDESC2 d;
-  std::memset(&d, 0, sizeof d);
-  d.dwSize = sizeof d;
-  if (surface->Lock(nullptr, &d, DDLOCK_WAIT | DDLOCK_READONLY, nullptr) != DD_OK) return 0;
-  uint32_t value = 0;
-  if (x >= 0 && y >= 0 && static_cast<DWORD>(x) < d.dwWidth && static_cast<DWORD>(y) < d.dwHeight) {
-    const uint8_t* p = static_cast<const uint8_t*>(d.lpSurface) +
-                       static_cast<size_t>(y) * d.lPitch +
-                       static_cast<size_t>(x) * (d.ddpfPixelFormat.dwRGBBitCount / 8);
-    std::memcpy(&value, p, d.ddpfPixelFormat.dwRGBBitCount / 8);
-  }
-  surface->Unlock(nullptr);
-  return value;
-}
-
 // Whether the render target shows pure red (R5G6B5) at (x, y).
-inline bool BackPixelIsRed(int x, int y) { return ReadPixel(g_lpBack, x, y) == 0xF800u; }
+inline bool BackPixelIsRed(int x, int y) { return vztest::ReadSurfacePixel(g_lpBack, x, y) == 0xF800u; }
 
 }  // namespace apptest

@@ -237,6 +237,19 @@ class DeviceFixture : public ::testing::Test {
     CGraphicsDevice::DestroyInstance();
   }
 
+  // The lighting of start-up for lit quads (the fade, the scenes): one white light along +z onto
+  // the quads' normals, no ambient light, and no depth test.
+  void SetUpStartLight() {
+    D3DLIGHT7 light{};
+    light.dltType = D3DLIGHT_DIRECTIONAL;
+    light.dcvDiffuse = {1, 1, 1, 0};
+    light.dvDirection = {0, 0, 1};
+    ASSERT_EQ(D3D_OK, device_->SetLight(0, &light));
+    ASSERT_EQ(D3D_OK, device_->LightEnable(0, TRUE));
+    device_->SetRenderState(D3DRENDERSTATE_AMBIENT, 0);
+    device_->SetRenderState(D3DRENDERSTATE_ZENABLE, D3DZB_FALSE);
+  }
+
   // Our own references (released in TearDown); the graphics device singleton also answers.
   IDirectDraw7* DirectDraw() const { return dd_; }
   IDirectDrawSurface7* Back() const { return back_; }

@@ -16,15 +16,8 @@ class FadeTest : public vztest::DeviceFixture {
   void SetUp() override {
     DeviceFixture::SetUp();
     ASSERT_EQ(1, CRenderStateBlock::Create(Device()));
-    // The start-up light: white, straight along +z onto the quad's normal; no ambient light.
-    D3DLIGHT7 light{};
-    light.dltType = D3DLIGHT_DIRECTIONAL;
-    light.dcvDiffuse = {1, 1, 1, 0};
-    light.dvDirection = {0, 0, 1};
-    ASSERT_EQ(D3D_OK, Device()->SetLight(0, &light));
-    ASSERT_EQ(D3D_OK, Device()->LightEnable(0, TRUE));
-    Device()->SetRenderState(D3DRENDERSTATE_AMBIENT, 0);
-    Device()->SetRenderState(D3DRENDERSTATE_ZENABLE, D3DZB_FALSE);
+    SetUpStartLight();
+    if (HasFatalFailure()) return;
     ResetFrameClock();
     g_isUpdatePhase = 0;
   }

@@ -26,14 +26,7 @@ using vz::audio::testing::MixFrames;
 constexpr DWORD kPeriod = 512;
 
 WAVEFORMATEX Pcm(DWORD rate, WORD channels, WORD bits) {
-  WAVEFORMATEX f{};
-  f.wFormatTag = WAVE_FORMAT_PCM;
-  f.nChannels = channels;
-  f.nSamplesPerSec = rate;
-  f.wBitsPerSample = bits;
-  f.nBlockAlign = static_cast<WORD>(channels * bits / 8);
-  f.nAvgBytesPerSec = rate * f.nBlockAlign;
-  return f;
+  return vz::audio::testing::PcmFormat(rate, channels, bits);
 }
 
 // A manual device at the game's output format (22050 Hz, 16-bit stereo).

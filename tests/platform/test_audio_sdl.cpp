@@ -12,14 +12,7 @@
 namespace {
 
 WAVEFORMATEX Pcm(DWORD rate, WORD channels, WORD bits) {
-  WAVEFORMATEX f{};
-  f.wFormatTag = WAVE_FORMAT_PCM;
-  f.nChannels = channels;
-  f.nSamplesPerSec = rate;
-  f.wBitsPerSample = bits;
-  f.nBlockAlign = static_cast<WORD>(channels * bits / 8);
-  f.nAvgBytesPerSec = rate * f.nBlockAlign;
-  return f;
+  return vz::audio::testing::PcmFormat(rate, channels, bits);
 }
 
 TEST(SdlAudioTest, TheDummyDriverPullsTheMixer) {

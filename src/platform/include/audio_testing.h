@@ -25,4 +25,16 @@ HRESULT MixFrames(LPDIRECTSOUND ds, void* out, DWORD frames);
 // DSERR_BUFFERLOST; the one after that succeeds.
 void LoseBuffers(LPDIRECTSOUND ds, int restoreFailures = 0);
 
+// A PCM format with its block alignment and byte rate worked out.
+inline WAVEFORMATEX PcmFormat(DWORD rate, WORD channels, WORD bits) {
+  WAVEFORMATEX f{};
+  f.wFormatTag = WAVE_FORMAT_PCM;
+  f.nChannels = channels;
+  f.nSamplesPerSec = rate;
+  f.wBitsPerSample = bits;
+  f.nBlockAlign = static_cast<WORD>(channels * bits / 8);
+  f.nAvgBytesPerSec = rate * f.nBlockAlign;
+  return f;
+}
+
 }  // namespace vz::audio::testing

@@ -7,47 +7,9 @@
 // the same time. Releasing a playing buffer stops it at once; the mixer never reads freed memory.
 #pragma once
 
+#include "com.h"
 #include "mmsystem.h"
 #include "win32.h"
-
-// ---------------------------------------------------------------------------------------------
-// COM basics shared with the graphics interfaces (whichever header comes first defines them)
-// ---------------------------------------------------------------------------------------------
-#ifndef VZ_COM_BASICS_DEFINED
-#define VZ_COM_BASICS_DEFINED
-typedef struct _GUID {
-  DWORD Data1;
-  WORD Data2;
-  WORD Data3;
-  BYTE Data4[8];
-} GUID, *LPGUID;
-typedef GUID IID;
-typedef const GUID& REFGUID;
-typedef const IID& REFIID;
-typedef const GUID& REFCLSID;
-
-inline bool IsEqualGUID(REFGUID a, REFGUID b) {
-  if (a.Data1 != b.Data1 || a.Data2 != b.Data2 || a.Data3 != b.Data3) return false;
-  for (int i = 0; i < 8; ++i)
-    if (a.Data4[i] != b.Data4[i]) return false;
-  return true;
-}
-inline bool IsEqualIID(REFIID a, REFIID b) { return IsEqualGUID(a, b); }
-inline bool operator==(REFGUID a, REFGUID b) { return IsEqualGUID(a, b); }
-inline bool operator!=(REFGUID a, REFGUID b) { return !IsEqualGUID(a, b); }
-
-struct IUnknown {
-  virtual HRESULT QueryInterface(REFIID riid, LPVOID* ppvObj) = 0;
-  virtual ULONG AddRef() = 0;
-  virtual ULONG Release() = 0;
-
- protected:
-  virtual ~IUnknown() = default;
-};
-typedef IUnknown* LPUNKNOWN;
-
-extern const IID IID_IUnknown;
-#endif  // VZ_COM_BASICS_DEFINED
 
 typedef const GUID* LPCGUID;
 #ifndef VZ_LPLONG_DEFINED
