@@ -95,7 +95,12 @@ int RunMainLoop(MSG* msg) {
       DispatchMessageA(msg);
       continue;
     }
-    if (!g_isActive) continue;
+    // Inactive (another window has the focus, or minimised): no tick runs. The loop waits for the
+    // next message instead of spinning, so a game in the background leaves the processor alone.
+    if (!g_isActive) {
+      WaitMessage();
+      continue;
+    }
 
     // Frame-rate count on the real clock; the tick that closes a second is counted in neither.
     const DWORD now = RealTime();

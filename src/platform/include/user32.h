@@ -547,6 +547,9 @@ typedef struct tagMSG {
 BOOL PeekMessageA(LPMSG lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFilterMax, UINT wRemoveMsg);
 // Waits for a message; FALSE for WM_QUIT, -1 for a bad argument.
 BOOL GetMessageA(LPMSG lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFilterMax);
+// Sleeps until the window host has events or a message is posted, for at most a few milliseconds
+// (so a caller polling in a loop never spins the processor). TRUE.
+BOOL WaitMessage();
 // For WM_KEYDOWN (WM_SYSKEYDOWN) of a key that types a character, puts WM_CHAR (WM_SYSCHAR) at the
 // head of the queue so that it is the next message taken (US layout; Shift gives capitals).
 BOOL TranslateMessage(const MSG* lpMsg);

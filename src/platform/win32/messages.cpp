@@ -166,15 +166,20 @@ BOOL GetMessageA(LPMSG lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFilterMax)
     if (PeekMessageA(lpMsg, hWnd, wMsgFilterMin, wMsgFilterMax, PM_REMOVE)) {
       return lpMsg->message == WM_QUIT ? FALSE : TRUE;
     }
-    // Nothing yet: wait for the host's events, or for a post from another thread.
-    if (EventHost* host = vz::Host()) {
-      host->WaitEvents(10);
-    } else {
-      vz::Queue& q = vz::TheQueue();
-      std::unique_lock<std::mutex> lock(q.mutex);
-      q.posted.wait_for(lock, std::chrono::milliseconds(10));
-    }
+    WaitMessage();
   }
+}
+
+BOOL WaitMessage() {
+  // Wait for the host's events, or for a post from another thread.
+  if (EventHost* host = vz::Host()) {
+    host->WaitEvents(10);
+  } else {
+    vz::Queue& q = vz::TheQueue();
+    std::unique_lock<std::mutex> lock(q.mutex);
+    if (q.messages.empty() && !q.quit) q.posted.wait_for(lock, std::chrono::milliseconds(10));
+  }
+  return TRUE;
 }
 
 BOOL TranslateMessage(const MSG* lpMsg) {
