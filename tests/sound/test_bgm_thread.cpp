@@ -55,8 +55,10 @@ TEST_F(BgmThreadTest, WorkerStreamsFadesAndEndsWithRelease) {
 
   // The worker fades the music out step by step and stops it at silence.
   bgm->FadeOut();
-  ASSERT_TRUE(WaitFor([&] { return !bgm->IsPlaying(); }));
-  EXPECT_FALSE(bgm->IsFading());
+  // Clearing the fade flag is the last thing the worker does when the fade ends: the buffer has
+  // been stopped and its volume restored by then (a stopped buffer alone is not the end yet).
+  ASSERT_TRUE(WaitFor([&] { return !bgm->IsFading(); }));
+  EXPECT_FALSE(bgm->IsPlaying());
   EXPECT_LE(bgm->GetFadeVolume(), -10000);
   LONG volume = 1;
   ASSERT_EQ(bgm->GetBuffer()->GetVolume(&volume), S_OK);
