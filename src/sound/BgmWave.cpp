@@ -1,6 +1,7 @@
 #include "sound/BgmWave.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "core/debug.h"
@@ -146,7 +147,12 @@ int CBgmWave::CreateBuffer() {
   }
 
   WAVEFORMATEX* pwfx = m_pReader->GetFormat();
-  m_dwBufferBytes = 3 * pwfx->nAvgBytesPerSec;
+  // Three seconds of sound, cut to whole frames: the ring must wrap where a frame ends, or all
+  // that is heard after the first wrap would be out of step. A damaged header can claim a byte
+  // rate that is not whole frames, or one too large for any buffer.
+  uint64_t bytes = 3ull * pwfx->nAvgBytesPerSec;
+  if (pwfx->nBlockAlign > 1) bytes -= bytes % pwfx->nBlockAlign;
+  m_dwBufferBytes = bytes <= DSBSIZE_MAX ? static_cast<DWORD>(bytes) : 0;
   DSBUFFERDESC desc;
   std::memset(&desc, 0, sizeof(desc));
   desc.dwSize = sizeof(DSBUFFERDESC);

@@ -15,3 +15,7 @@ vz_add_test(sound_bgm_test
 vz_add_test(sound_mp3_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_mp3.cpp LIBS vz_sound)
 vz_add_test(sound_static_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_static_player.cpp LIBS vz_sound)
+# The music streamer on SDL's dummy audio device: the device's thread, the worker and the caller.
+find_package(SDL2 REQUIRED)
+vz_add_test(sound_bgm_device_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_bgm_sdl.cpp LIBS vz_sound vz_sdl_host SDL2::SDL2 LABELS tsan)

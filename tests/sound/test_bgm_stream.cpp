@@ -70,17 +70,23 @@ TEST_F(BgmStreamTest, HeardSoundIsThePieceRepeatedWithoutGapOrOverlap) {
   struct Case {
     DWORD frames;
     int loopStartMs;
+    DWORD byteRate;  // what the header claims; 88200 is right for 22050 Hz 16-bit stereo
   } cases[] = {
-      {30011, 0},     // shorter than the first fill (49612 frames)
-      {100003, 0},    // longer than the buffer (66150 frames)
-      {30011, 100},   // the first fill already wraps to this piece's own loop start
-      {100003, 100},  // loops from frame 2205
+      {30011, 0, 88200},     // shorter than the first fill (49612 frames)
+      {100003, 0, 88200},    // longer than the buffer (66150 frames)
+      {30011, 100, 88200},   // the first fill already wraps to this piece's own loop start
+      {100003, 100, 88200},  // loops from frame 2205
+      // A header whose byte rate is not whole frames: the ring still ends where a frame ends.
+      {100003, 0, 88201},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.frames << " frames, loop at " << c.loopStartMs << " ms");
-    WriteFile("piece.wav", MakeWav(2, 22050, 16, CountingFrames(0, c.frames)));
+    SCOPED_TRACE(testing::Message() << c.frames << " frames, loop at " << c.loopStartMs << " ms, "
+                                    << c.byteRate << " bytes/s");
+    const std::string format = U16(1) + U16(2) + U32(22050) + U32(c.byteRate) + U16(4) + U16(16);
+    WriteFile("piece.wav",
+              Riff("WAVE", Chunk("fmt ", format) + Chunk("data", CountingFrames(0, c.frames))));
     ASSERT_EQ(bgm->Load("piece.wav", c.loopStartMs), 1);
-    EXPECT_EQ(bgm->GetBufferBytes(), 3u * 88200u);
+    EXPECT_EQ(bgm->GetBufferBytes(), 3u * c.byteRate / 4 * 4);
     bgm->Play(1);
 
     const uint32_t loopFrame = static_cast<uint32_t>(c.loopStartMs) * 22050 / 1000;
