@@ -212,6 +212,33 @@ TEST_F(SdlHostTest, FocusAndMinimisingGiveActivateMessages) {
   EXPECT_EQ(g_seen[1].wParam, static_cast<WPARAM>(MAKELONG(WA_ACTIVE, 0)));
 }
 
+// Coming back from the task bar gives the restore and the focus together, in either order. The
+// last activation the window sees must say active and not minimised: one that still says
+// minimised would leave the game paused although it is on screen with the focus.
+TEST_F(SdlHostTest, RestoringWithTheFocusEndsActiveWhateverTheEventOrder) {
+  const std::vector<std::vector<Uint8>> orders = {
+      {SDL_WINDOWEVENT_RESTORED, SDL_WINDOWEVENT_FOCUS_GAINED},
+      {SDL_WINDOWEVENT_FOCUS_GAINED, SDL_WINDOWEVENT_RESTORED},
+  };
+  for (const std::vector<Uint8>& order : orders) {
+    SCOPED_TRACE(order.front() == SDL_WINDOWEVENT_RESTORED ? "restore first" : "focus first");
+    PushWindowEvent(SDL_WINDOWEVENT_FOCUS_LOST);
+    PushWindowEvent(SDL_WINDOWEVENT_MINIMIZED);
+    Pump();
+    ASSERT_TRUE(GetWindowLongA(window_, GWL_STYLE) & WS_MINIMIZE);
+    g_seen.clear();
+    for (Uint8 what : order) PushWindowEvent(what);
+    Pump();
+    const Seen* last = nullptr;
+    for (const Seen& seen : g_seen) {
+      if (seen.msg == WM_ACTIVATE) last = &seen;
+    }
+    ASSERT_NE(last, nullptr);
+    EXPECT_EQ(last->wParam, static_cast<WPARAM>(MAKELONG(WA_ACTIVE, 0)));
+    EXPECT_FALSE(GetWindowLongA(window_, GWL_STYLE) & WS_MINIMIZE);
+  }
+}
+
 TEST_F(SdlHostTest, TheCloseButtonAndQuitCloseTheWindowOnce) {
   for (Uint32 how : {static_cast<Uint32>(SDL_WINDOWEVENT), static_cast<Uint32>(SDL_QUIT)}) {
     SCOPED_TRACE(how);

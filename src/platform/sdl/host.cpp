@@ -141,6 +141,7 @@ class Host : public WindowHost, public EventHost {
     main_ = hwnd;
     closeRequested_ = false;
     collapsed_ = false;
+    pendingMinimized_ = -1;
   }
 
   void WindowDestroyed(HWND hwnd) override {
@@ -177,6 +178,7 @@ class Host : public WindowHost, public EventHost {
 
   void WindowShowCommand(HWND hwnd, int command) override {
     if (hwnd != main_ || !window_) return;
+    pendingMinimized_ = -1;  // the window's style says it from now on
     const bool minimized = (SDL_GetWindowFlags(window_) & SDL_WINDOW_MINIMIZED) != 0;
     switch (command) {
       case SW_MINIMIZE:
@@ -351,7 +353,12 @@ class Host : public WindowHost, public EventHost {
     joysticks_.push_back(joystick);
   }
 
-  bool Minimized() const { return main_ && (GetWindowLongA(main_, GWL_STYLE) & WS_MINIMIZE) != 0; }
+  // Whether the window is minimised once the messages posted so far are handled: a minimise or
+  // restore posted in the same pump as a focus change has not reached the window's style yet.
+  bool Minimized() const {
+    if (pendingMinimized_ >= 0) return pendingMinimized_ == 1;
+    return main_ && (GetWindowLongA(main_, GWL_STYLE) & WS_MINIMIZE) != 0;
+  }
 
   void RequestClose() {
     if (!main_ || closeRequested_) return;
@@ -388,9 +395,15 @@ class Host : public WindowHost, public EventHost {
             std::fill(pressed_.begin(), pressed_.end(), false);
             PostMessageA(main_, WM_ACTIVATE, MAKELONG(WA_INACTIVE, Minimized() ? 1 : 0), 0);
             break;
-          case SDL_WINDOWEVENT_MINIMIZED: PostMessageA(main_, WM_SYSCOMMAND, SC_MINIMIZE, 0); break;
+          case SDL_WINDOWEVENT_MINIMIZED:
+            PostMessageA(main_, WM_SYSCOMMAND, SC_MINIMIZE, 0);
+            pendingMinimized_ = 1;
+            break;
           case SDL_WINDOWEVENT_RESTORED:
-            if (Minimized()) PostMessageA(main_, WM_SYSCOMMAND, SC_RESTORE, 0);
+            if (Minimized()) {
+              PostMessageA(main_, WM_SYSCOMMAND, SC_RESTORE, 0);
+              pendingMinimized_ = 0;
+            }
             break;
           case SDL_WINDOWEVENT_CLOSE: RequestClose(); break;
           default: break;
@@ -412,6 +425,8 @@ class Host : public WindowHost, public EventHost {
   int textureHeight_ = 0;
   bool closeRequested_ = false;
   bool collapsed_ = false;
+  // A minimise (1) or restore (0) posted to the window and not yet handled; -1 when none.
+  int pendingMinimized_ = -1;
   std::array<bool, SDL_NUM_SCANCODES> pressed_{};
   std::array<std::vector<SDL_Scancode>, 256> keyScancodes_;
   std::vector<SDL_Joystick*> joysticks_;
