@@ -5,9 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
 #include <fstream>
+#include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "../core/test_debug_capture.h"
@@ -67,6 +70,17 @@ inline std::string CountingFrames(uint32_t first, uint32_t count) {
 inline uint32_t FrameNumber(int16_t left, int16_t right) {
   return static_cast<uint32_t>(static_cast<uint16_t>(left)) |
          (static_cast<uint32_t>(static_cast<uint16_t>(right)) << 15);
+}
+
+// Polls a condition that another thread makes true until it holds or a minute has passed: tests
+// with threads wait for what happens, never for a length of time.
+inline bool WaitFor(const std::function<bool()>& condition) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return true;
 }
 
 inline void WriteFile(const std::string& name, const std::string& bytes) {

@@ -16,19 +16,6 @@
 
 using namespace soundtest;
 
-namespace {
-
-bool WaitFor(const std::function<bool()>& condition) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return true;
-}
-
-}  // namespace
-
 TEST(BgmOnTheSoundDevice, StreamsFadesAndReleasesWhileTheDevicePulls) {
   setenv("SDL_AUDIODRIVER", "dummy", 1);
   ASSERT_TRUE(vz::sdl::InstallAudio());

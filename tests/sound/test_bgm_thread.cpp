@@ -14,16 +14,6 @@ using namespace soundtest;
 
 namespace {
 
-// Polls the condition until it holds or a minute has passed.
-bool WaitFor(const std::function<bool()>& condition) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  return true;
-}
-
 class BgmThreadTest : public ManualSoundTest {
  protected:
   void TearDown() override {
