@@ -1020,6 +1020,29 @@ bool Pipeline::RasterPolygon(const ClipVertex* const* v, int n) {
     w.dq = FloorDiv(D, w.K);
     w.dr = D - w.dq * w.K;
   }
+  // Narrows [*xl, *xr] to the current row's span inside every edge, then moves every edge on to
+  // the next row. Left edges (dy < 0): x >= (bias - C) / K, so the first x is
+  // ceil(-N / K) = -floor(N / K); right edges: the last x is floor(N / K).
+  auto NextRow = [&walks, n](int64_t* xl, int64_t* xr) {
+    for (int e = 0; e < n; ++e) {
+      EdgeWalk& w = walks[e];
+      if (w.flat) {
+        if (w.q < 0) *xr = *xl - 1;
+        w.q += w.dq;
+        continue;
+      }
+      if (w.left) {
+        *xl = std::max(*xl, -w.q);
+      } else {
+        *xr = std::min(*xr, w.q);
+      }
+      w.q += w.dq;
+      w.r += w.dr;
+      const int64_t carry = w.r >= w.K ? 1 : 0;  // without a branch: it comes and goes with the slope
+      w.q += carry;
+      w.r -= carry * w.K;
+    }
+  };
   // A span the fast loops cannot take (its texels need addressing) goes to the general loop with
   // the one colour of the triangle.
   auto generalOneColor = [&](uint8_t* colorRow, uint8_t* depthRow, int count, SpanValues start,
@@ -1132,24 +1155,7 @@ bool Pipeline::RasterPolygon(const ClipVertex* const* v, int n) {
       int m = 0;
       for (int64_t y = y0; y <= yLast; ++y) {
         int64_t xl = xLimitL, xr = xLimitR;
-        for (int e = 0; e < n; ++e) {
-          EdgeWalk& w = walks[e];
-          if (w.flat) {
-            if (w.q < 0) xr = xl - 1;
-            w.q += w.dq;
-            continue;
-          }
-          if (w.left) {
-            xl = std::max(xl, -w.q);
-          } else {
-            xr = std::min(xr, w.q);
-          }
-          w.q += w.dq;
-          w.r += w.dr;
-          const int64_t carry = w.r >= w.K ? 1 : 0;
-          w.q += carry;
-          w.r -= carry * w.K;
-        }
+        NextRow(&xl, &xr);
         if (xl > xr) continue;
         Row& r = rows[m++];
         r.y = y;
@@ -1195,26 +1201,7 @@ bool Pipeline::RasterPolygon(const ClipVertex* const* v, int n) {
   }
   for (int64_t y = yStart; y <= yEnd; ++y) {
     int64_t xl = xLimitL, xr = xLimitR;
-    for (int e = 0; e < n; ++e) {
-      EdgeWalk& w = walks[e];
-      if (w.flat) {
-        if (w.q < 0) xr = xl - 1;
-        w.q += w.dq;
-        continue;
-      }
-      // Left edges (dy < 0): x >= (bias - C) / K, so the first x is ceil(-N / K) = -floor(N / K);
-      // right edges: the last x is floor(N / K).
-      if (w.left) {
-        xl = std::max(xl, -w.q);
-      } else {
-        xr = std::min(xr, w.q);
-      }
-      w.q += w.dq;
-      w.r += w.dr;
-      const int64_t carry = w.r >= w.K ? 1 : 0;  // without a branch: it comes and goes with the slope
-      w.q += carry;
-      w.r -= carry * w.K;
-    }
+    NextRow(&xl, &xr);
     if (xl > xr) continue;
     const int count = static_cast<int>(xr - xl + 1);
     uint8_t* colorRow = target_->Row(static_cast<int>(y)) + static_cast<size_t>(xl) * cb;
