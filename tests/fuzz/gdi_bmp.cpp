@@ -6,14 +6,12 @@
 #include <cstdio>
 #include <string>
 
+#include "fuzz_input.h"
 #include "gdi.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const std::string path = "fuzz_" + std::to_string(getpid()) + ".bmp";
-  FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) return 0;
-  if (size) std::fwrite(data, 1, size, f);
-  std::fclose(f);
+  if (!WriteFuzzInput(path.c_str(), data, size)) return 0;
   static HDC screen = GetDC(nullptr);
   static HDC target = CreateCompatibleDC(screen);
   static HBITMAP canvas = [] {

@@ -11,6 +11,7 @@
 
 #include "core/param.h"
 #include "core/scrambler.h"
+#include "fuzz_input.h"
 #include "pack/pelkfile.h"
 #include "platform_testing.h"
 
@@ -36,10 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ::mkdir("Data", 0755);
     ready = true;
   }
-  FILE* f = std::fopen("Data/param.txt", "wb");
-  if (f == nullptr) return 0;
-  if (size > 0) std::fwrite(data, 1, size, f);
-  std::fclose(f);
+  if (!WriteFuzzInput("Data/param.txt", data, size)) return 0;
 
   CPackFileHolder file;
   if (pack_fopen(&file, ".\\Data\\param.txt")) {

@@ -13,6 +13,7 @@
 #include "core/ElasticRecord.h"
 #include "core/elasticrecord.h"
 #include "core/param.h"
+#include "fuzz_input.h"
 #include "platform_testing.h"
 
 namespace {
@@ -47,10 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ::mkdir("Data", 0755);
     ready = true;
   }
-  FILE* f = std::fopen("Data/fuzz_record.txt", "wb");
-  if (f == nullptr) return 0;
-  if (size > 0) std::fwrite(data, 1, size, f);
-  std::fclose(f);
+  if (!WriteFuzzInput("Data/fuzz_record.txt", data, size)) return 0;
 
   RecordMap records;
   CCharTemplateSet::Load(".\\Data\\fuzz_record.txt", records);

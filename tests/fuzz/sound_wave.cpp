@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "fuzz_input.h"
 #include "platform_testing.h"
 #include "sound/sound.h"
 
@@ -34,10 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     SetDebugSinkForTesting(DropLog);
     ready = true;
   }
-  FILE* f = std::fopen("fuzz_sound.wav", "wb");
-  if (f == nullptr) return 0;
-  if (size > 0) std::fwrite(data, 1, size, f);
-  std::fclose(f);
+  if (!WriteFuzzInput("fuzz_sound.wav", data, size)) return 0;
 
   CWaveReader reader;
   if (FAILED(reader.Open("fuzz_sound.wav"))) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "fuzz_input.h"
 #include "platform_testing.h"
 #include "xfile/d3dfile.h"
 #include "xfile/xfileparser.h"
@@ -81,10 +82,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   if (XFileLiveObjectCount() != before) __builtin_trap();
 
-  FILE* f = std::fopen("fuzz_model.x", "wb");
-  if (!f) return 0;
-  if (size > 0) std::fwrite(data, 1, size, f);
-  std::fclose(f);
+  if (!WriteFuzzInput("fuzz_model.x", data, size)) return 0;
   CXFile model;
   if (SUCCEEDED(model.Load("fuzz_model.x"))) {
     int count = 0;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "joystick.h"
+#include "message_pump.h"
 #include "platform_host.h"
 #include "user32.h"
 
@@ -89,17 +90,7 @@ class MessagesTest : public ::testing::Test {
     SetEventHost(nullptr);
   }
   // Takes every waiting message, WM_QUIT included, and answers the messages' names in order.
-  std::vector<UINT> Drain() {
-    std::vector<UINT> taken;
-    MSG msg;
-    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-      taken.push_back(msg.message);
-      if (msg.message == WM_QUIT) break;
-      TranslateMessage(&msg);
-      DispatchMessageA(&msg);
-    }
-    return taken;
-  }
+  std::vector<UINT> Drain() { return vztest::PumpMessages(); }
   std::vector<UINT> SeenMessages() const {
     std::vector<UINT> out;
     for (const Seen& s : g_seen) out.push_back(s.msg);

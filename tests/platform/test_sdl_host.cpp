@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "joystick.h"
+#include "message_pump.h"
 #include "platform_host.h"
 #include "raster/surface.h"
 #include "sdl_host.h"
@@ -73,17 +74,7 @@ class SdlHostTest : public ::testing::Test {
     vz::sdl::UninstallHost();
   }
   // Runs the game's loop until nothing waits.
-  std::vector<UINT> Pump() {
-    std::vector<UINT> taken;
-    MSG msg;
-    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-      taken.push_back(msg.message);
-      if (msg.message == WM_QUIT) break;
-      TranslateMessage(&msg);
-      DispatchMessageA(&msg);
-    }
-    return taken;
-  }
+  std::vector<UINT> Pump() { return vztest::PumpMessages(); }
   std::vector<UINT> SeenMessages() const {
     std::vector<UINT> out;
     for (const Seen& s : g_seen) out.push_back(s.msg);

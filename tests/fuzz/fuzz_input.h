@@ -1,0 +1,14 @@
+// Shared by the fuzz targets that hand their input to a reader through a file.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+
+// Writes the input as the whole of the file at path; false when the file cannot be written.
+inline bool WriteFuzzInput(const char* path, const uint8_t* data, size_t size) {
+  FILE* f = std::fopen(path, "wb");
+  if (f == nullptr) return false;
+  const bool written = size == 0 || std::fwrite(data, 1, size, f) == size;
+  return std::fclose(f) == 0 && written;
+}
