@@ -13,6 +13,6 @@ class CBlock : public CRenderSetMember<CBlock> {
   CBlock() = default;
   ~CBlock() override = default;
 
-  // Updates the object in the update pass and draws it in the draw pass.
+  // Will update the object in the update pass and draw it in the draw pass; does nothing yet.
   int Execute(IDirectDrawSurface7* /*target*/, IDirect3DDevice7* /*device*/) override { return 1; }
 };

@@ -24,13 +24,14 @@ class CBlockSet {
   CBlockSet(const CBlockSet&) = delete;
   CBlockSet& operator=(const CBlockSet&) = delete;
 
-  // Empties every cell of the grid.
+  // Will empty every cell of the grid (nothing yet).
   void ClearGrid() {}
-  // Empties the grid and deletes the stage's blocks (when the scene manager leaves a stage).
+  // Will empty the grid and delete the stage's blocks when the scene manager leaves a stage
+  // (nothing yet).
   void Clear() { ClearGrid(); }
-  // Loads the block tiles with the device. 1 on success.
+  // Will load the block tiles with the device (nothing yet). 1.
   int Init(LPDIRECT3DDEVICE7 /*device*/) { return 1; }
-  // Frees the block tiles.
+  // Will free the block tiles (nothing yet).
   static void ReleaseTiles() {}
 
  private:

@@ -14,11 +14,11 @@ class CEnemy : public CRenderSetMember<CEnemy> {
   CEnemy() = default;
   ~CEnemy() override = default;
 
-  // Loads the sprites that all enemies share. 1 on success.
+  // Will load the sprites that all enemies share (nothing yet). 1.
   static int LoadSprites(LPDIRECT3DDEVICE7 /*device*/) { return 1; }
-  // Frees the shared enemy sprites.
+  // Will free the shared enemy sprites (nothing yet).
   static void ReleaseSprites() {}
 
-  // Updates the object in the update pass and draws it in the draw pass.
+  // Will update the object in the update pass and draw it in the draw pass; does nothing yet.
   int Execute(IDirectDrawSurface7* /*target*/, IDirect3DDevice7* /*device*/) override { return 1; }
 };

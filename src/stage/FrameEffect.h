@@ -14,11 +14,11 @@ class CFrameEffect : public CRenderSetMember<CFrameEffect> {
   CFrameEffect() = default;
   ~CFrameEffect() override = default;
 
-  // Loads the images that all frame effects share. 1 on success.
+  // Will load the images that all frame effects share (nothing yet). 1.
   static int LoadImages(LPDIRECT3DDEVICE7 /*device*/) { return 1; }
-  // Frees the shared frame-effect images.
+  // Will free the shared frame-effect images (nothing yet).
   static void ReleaseImages() {}
 
-  // Updates the object in the update pass and draws it in the draw pass.
+  // Will update the object in the update pass and draw it in the draw pass; does nothing yet.
   int Execute(IDirectDrawSurface7* /*target*/, IDirect3DDevice7* /*device*/) override { return 1; }
 };

@@ -14,11 +14,11 @@ class CItem : public CRenderSetMember<CItem> {
   CItem() = default;
   ~CItem() override = default;
 
-  // Loads the icons that all items share. 1 on success.
+  // Will load the icons that all items share (nothing yet). 1.
   static int LoadIcons(LPDIRECT3DDEVICE7 /*device*/) { return 1; }
-  // Frees the shared item icons.
+  // Will free the shared item icons (nothing yet).
   static void ReleaseIcons() {}
 
-  // Updates the object in the update pass and draws it in the draw pass.
+  // Will update the object in the update pass and draw it in the draw pass; does nothing yet.
   int Execute(IDirectDrawSurface7* /*target*/, IDirect3DDevice7* /*device*/) override { return 1; }
 };

@@ -15,11 +15,11 @@ class CPlayer : public CRenderSetMember<CPlayer> {
   CPlayer() = default;
   ~CPlayer() override = default;
 
-  // Loads the cockpit images that both players share. 1 on success.
+  // Will load the cockpit images that both players share (nothing yet). 1.
   static int LoadCockpit(LPDIRECT3DDEVICE7 /*device*/) { return 1; }
-  // Frees the shared cockpit images.
+  // Will free the shared cockpit images (nothing yet).
   static void ReleaseCockpit() {}
 
-  // Updates the object in the update pass and draws it in the draw pass.
+  // Will update the object in the update pass and draw it in the draw pass; does nothing yet.
   int Execute(IDirectDrawSurface7* /*target*/, IDirect3DDevice7* /*device*/) override { return 1; }
 };

@@ -14,11 +14,11 @@ class CWire : public CRenderSetMember<CWire> {
   CWire() = default;
   ~CWire() override = default;
 
-  // Loads the images that all wires share. 1 on success.
+  // Will load the images that all wires share (nothing yet). 1.
   static int LoadAll(LPDIRECT3DDEVICE7 /*device*/) { return 1; }
-  // Frees the shared wire images.
+  // Will free the shared wire images (nothing yet).
   static void ReleaseAll() {}
 
-  // Updates the object in the update pass and draws it in the draw pass.
+  // Will update the object in the update pass and draw it in the draw pass; does nothing yet.
   int Execute(IDirectDrawSurface7* /*target*/, IDirect3DDevice7* /*device*/) override { return 1; }
 };
