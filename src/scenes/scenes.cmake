@@ -3,4 +3,10 @@
 target_sources(vz_app PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/CautionScene.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Logo.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/SceneManager.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/SceneManager.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Title.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/TitleBallMenu.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/TitleGirl.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/TitleLogo.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/TitleMenu.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/TitleTimer.cpp)
