@@ -1,0 +1,375 @@
+#include "stage/StageLocate.h"
+
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "core/debug.h"
+#include "core/param.h"
+#include "pack/pelkfile.h"
+
+namespace {
+
+const char kEmptyCode[] = "00";
+const char kOutsideCode[] = "XX";
+// Codes of one grid piece: a piece fills 9 cells.
+const size_t kPieceCodes = 9;
+
+bool IsSpace(char c) { return IsWhiteSpaceByte(static_cast<unsigned char>(c)); }
+
+// Trailing white space off.
+std::string TrimRight(const std::string& text) {
+  size_t end = text.size();
+  while (end > 0 && IsSpace(text[end - 1])) --end;
+  return text.substr(0, end);
+}
+
+// The values after a keyword: pieces between "," and LF, white space trimmed, empty ones dropped.
+std::vector<std::string> SplitValues(const char* p) {
+  std::vector<std::string> values;
+  while (*p) {
+    while (*p && IsSpace(*p)) ++p;
+    if (!*p) break;
+    const char* start = p;
+    while (*p && *p != ',' && *p != '\n') ++p;
+    const std::string value = TrimRight(std::string(start, p));
+    if (!value.empty()) values.push_back(value);
+    if (*p) ++p;
+  }
+  return values;
+}
+
+// A decimal integer; text without a number gives 0.
+int ToInt(const std::string& text) { return static_cast<int>(std::strtol(text.c_str(), nullptr, 10)); }
+
+bool StartsWith(const std::string& text, const char* prefix) {
+  return text.compare(0, std::strlen(prefix), prefix) == 0;
+}
+
+bool Contains(const std::vector<std::string>& list, const std::string& code) {
+  for (const std::string& c : list)
+    if (c == code) return true;
+  return false;
+}
+
+}  // namespace
+
+CStageLocate::CStageLocate() : m_nTime(-1) {}
+
+CStageLocate::~CStageLocate() {}
+
+void CStageLocate::Clear() {
+  m_nTime = -1;
+  for (auto& row : m_Rows) row.clear();
+  m_Entries.clear();
+  m_DoubleWireCodes.clear();
+  m_SpeedUpCodes.clear();
+}
+
+int CStageLocate::Load(const char* fileName) {
+  Clear();
+  CPackFileHolder file;
+  if (fileName == nullptr || !pack_fopen(&file, fileName)) {
+    DebugPrint("%s の読み込みに失敗しました\n", fileName != nullptr ? fileName : "(null)");
+    return 0;
+  }
+  std::string text;
+  char line[TEXT_LINE_BUFFER_SIZE];
+  while (ReadTextLine(&file, line, sizeof(line), fileName)) {
+    text += line;
+    // The file layer keeps each line's CR LF; a last line without it gets one here.
+    if (text.size() < 2 || text.compare(text.size() - 2, 2, "\r\n") != 0) text += "\r\n";
+  }
+  return LoadFromText(text, fileName);
+}
+
+int CStageLocate::LoadFromText(const std::string& text, const char* name) {
+  Clear();
+  // Only CR LF ends a line, as in the file layer; a line too long for the reader's buffer is
+  // reported and skipped. Each kept line remembers its number (every line read counts).
+  std::vector<std::pair<int, std::string>> lines;
+  char buffer[TEXT_LINE_BUFFER_SIZE];
+  size_t pos = 0;
+  int lineNumber = 0;
+  while (pos < text.size()) {
+    const size_t end = text.find("\r\n", pos);
+    const size_t next = end == std::string::npos ? text.size() : end + 2;
+    const size_t length = next - pos;
+    ++lineNumber;
+    if (length >= sizeof(buffer)) {
+      DebugPrint("行が長すぎるため読み飛ばしました : %s\n", name != nullptr ? name : "");
+    } else {
+      // A NUL byte inside a line ends it, as it would for the C string reader.
+      std::memcpy(buffer, text.data() + pos, length);
+      buffer[length] = 0;
+      if (!IsBlankLine(buffer)) {
+        StripComment(buffer);
+        lines.emplace_back(lineNumber, buffer);
+      }
+    }
+    pos = next;
+  }
+
+  // Object pass.
+  for (const auto& line : lines) ReadObjectLine(line.second.c_str(), line.first);
+
+  // Grid pass: every row of the grid and the floor row start with the two frame columns.
+  for (int y = GRID_TOP; y <= GRID_BOTTOM + 1; ++y) {
+    for (int x = 0; x < GRID_LEFT; ++x) {
+      CLocateName cell;
+      cell.m_nX = x;
+      cell.m_nY = y;
+      cell.m_strCode = kEmptyCode;
+      m_Rows[y].push_back(cell);
+    }
+  }
+  for (const auto& line : lines) ReadGridLine(line.second.c_str());
+  AddFrameEntries();
+
+  MarkItems();
+  BuildGroups();
+  AddBlockEntries();
+  return 1;
+}
+
+void CStageLocate::ReadObjectLine(const char* line, int lineNumber) {
+  const char* p = line + CountLeadingWhiteSpace(line);
+  if (*p != '#') return;
+  if (std::strchr(line, ':') != nullptr) return;
+  ++p;
+  const char* keyEnd = p;
+  while (*keyEnd && !IsSpace(*keyEnd)) ++keyEnd;
+  if (!*keyEnd) return;
+  const std::string keyword(p, keyEnd);
+  const std::vector<std::string> values = SplitValues(keyEnd);
+
+  size_t needed = 0;
+  if (StartsWith(keyword, "Ball") || StartsWith(keyword, "1P") || StartsWith(keyword, "2P") ||
+      StartsWith(keyword, "Gate")) {
+    needed = 2;
+  } else if (StartsWith(keyword, "TIME") || StartsWith(keyword, "DoubleWire") ||
+             StartsWith(keyword, "SpeedUp")) {
+    needed = 1;
+  } else {
+    return;
+  }
+  if (values.size() < needed) {
+    DebugPrint("ERROR 13 : オブジェクトの定義でエラーが発生しました [(%d) %s]\n", lineNumber,
+               TrimRight(line).c_str());
+    return;
+  }
+
+  CLocateEntry entry;
+  if (StartsWith(keyword, "Ball")) {
+    entry.nKind = CLocateEntry::KIND_BALL;
+    entry.nX = ToInt(values[0]);
+    entry.nY = ToInt(values[1]);
+    entry.nID = MakeBallID(keyword, entry.nX);
+  } else if (StartsWith(keyword, "TIME")) {
+    m_nTime = ToInt(values[0]);
+    return;
+  } else if (StartsWith(keyword, "1P") || StartsWith(keyword, "2P")) {
+    entry.nKind = keyword[0] == '1' ? CLocateEntry::KIND_PLAYER1 : CLocateEntry::KIND_PLAYER2;
+    entry.nID = -1;
+    entry.nX = ToInt(values[0]);
+    entry.nY = ToInt(values[1]);
+  } else if (StartsWith(keyword, "DoubleWire")) {
+    m_DoubleWireCodes.push_back(values[0]);
+    return;
+  } else if (StartsWith(keyword, "SpeedUp")) {
+    m_SpeedUpCodes.push_back(values[0]);
+    return;
+  } else {
+    // "Gate": the letter stands second to last; the last character is not read.
+    entry.nKind = CLocateEntry::KIND_GATE;
+    const unsigned char letter = static_cast<unsigned char>(keyword[keyword.size() - 2]);
+    entry.nID = std::toupper(letter) - 'A';
+    entry.nX = ToInt(values[0]);
+    entry.nY = ToInt(values[1]);
+  }
+  m_Entries.push_back(entry);
+}
+
+int CStageLocate::MakeBallID(const std::string& keyword, int x) {
+  if (keyword.size() < 2) return 0;
+  int kind = 0;
+  switch (keyword[keyword.size() - 2]) {
+    case 'B': case 'b': kind = 1; break;
+    case 'C': case 'c': kind = 2; break;
+    case 'D': case 'd': kind = 3; break;
+    case 'E': case 'e': kind = 4; break;
+    case 'F': case 'f': kind = 5; break;
+    default: kind = 0; break;
+  }
+  const int size = static_cast<unsigned char>(keyword[keyword.size() - 1]) - '0';
+  char digits[64];
+  std::snprintf(digits, sizeof digits, "%d%d%d%d", kind, size, 1, x < 19 ? 2 : 1);
+  return static_cast<int>(std::strtol(digits, nullptr, 10));
+}
+
+void CStageLocate::ReadGridLine(const char* line) {
+  const char* p = line + CountLeadingWhiteSpace(line);
+  if (*p != '#') return;
+  const char* colon = std::strchr(p, ':');
+  if (colon == nullptr) return;
+  const char* equals = std::strchr(p, '=');
+  if (equals != nullptr && equals < colon) return;
+  if (!std::isdigit(static_cast<unsigned char>(p[1])) ||
+      !std::isdigit(static_cast<unsigned char>(p[2]))) {
+    return;
+  }
+  const int number = (p[1] - '0') * 10 + (p[2] - '0');
+  // Rows 01 (bottom) to 20 (top) are the grid's rows 21 up to 2; any other number would write
+  // outside the row lists, or into the frame's rows.
+  if (number < FIRST_ROW_NUMBER || number > LAST_ROW_NUMBER) {
+    DebugPrint("ERROR 14 : 行番号 %02d は範囲外です (01 - 20) [%s]\n", number, TrimRight(line).c_str());
+    return;
+  }
+  const int row = 22 - number;
+
+  std::vector<std::string> codes;
+  for (const std::string& piece : SplitValues(colon + 1)) {
+    size_t count = 0;
+    for (size_t i = 0; i + 1 < piece.size(); i += 2, ++count) codes.push_back(piece.substr(i, 2));
+    for (; count < kPieceCodes; ++count) codes.push_back(kEmptyCode);
+  }
+  std::vector<CLocateName>& target = m_Rows[row];
+  for (size_t i = 0; i < codes.size(); ++i) {
+    CLocateName name;
+    name.m_nX = static_cast<int>(i);
+    name.m_nY = row;
+    name.m_nGroup = -1;
+    name.m_strCode = codes[i];
+    name.m_nItem = -1;
+    target.push_back(name);
+  }
+}
+
+void CStageLocate::AddFrameEntries() {
+  auto add = [this](int id, int x, int y) {
+    CLocateEntry entry;
+    entry.nKind = CLocateEntry::KIND_BLOCK;
+    entry.nID = id;
+    entry.nX = x;
+    entry.nY = y;
+    m_Entries.push_back(entry);
+  };
+  add(9000, 0, 0);
+  add(9001, 0, 1);
+  add(9100, 0, 22);
+  add(9101, 0, 23);
+  static const int kLeft[8] = {9530, 9531, 9520, 9521, 9510, 9511, 9500, 9501};
+  static const int kRight[8] = {9500, 9501, 9510, 9511, 9520, 9521, 9530, 9531};
+  for (int y = GRID_TOP; y <= GRID_BOTTOM; ++y) add(kLeft[(y - GRID_TOP) % 8], 0, y);
+  for (int y = GRID_TOP; y <= GRID_BOTTOM; ++y) add(kRight[(y - GRID_TOP) % 8], 38, y);
+}
+
+CLocateName* CStageLocate::FindName(int x, int y) {
+  if (x < GRID_LEFT || x > GRID_RIGHT || y < GRID_TOP || y > GRID_BOTTOM) return nullptr;
+  std::vector<CLocateName>& row = m_Rows[y];
+  if (static_cast<size_t>(x) >= row.size()) return nullptr;
+  return &row[static_cast<size_t>(x)];
+}
+
+const CLocateName* CStageLocate::GetName(int x, int y) const {
+  return const_cast<CStageLocate*>(this)->FindName(x, y);
+}
+
+std::string CStageLocate::GetCode(int x, int y) const {
+  if (x < GRID_LEFT || x > GRID_RIGHT || y < GRID_TOP || y > GRID_BOTTOM) return kOutsideCode;
+  const CLocateName* name = GetName(x, y);
+  return name != nullptr ? name->m_strCode : kEmptyCode;
+}
+
+void CStageLocate::MarkItems() {
+  for (int y = GRID_TOP; y <= GRID_BOTTOM; ++y) {
+    for (int x = GRID_LEFT; x <= GRID_RIGHT; ++x) {
+      CLocateName* name = FindName(x, y);
+      if (name == nullptr || name->m_strCode == kEmptyCode) continue;
+      if (Contains(m_DoubleWireCodes, name->m_strCode)) {
+        name->m_nItem = 0;
+      } else if (Contains(m_SpeedUpCodes, name->m_strCode)) {
+        name->m_nItem = 7;
+      }
+    }
+  }
+}
+
+void CStageLocate::FillGroup(int x, int y, int group) {
+  // An explicit stack instead of recursion: a grid of one code would otherwise nest 720 calls deep.
+  std::vector<std::pair<int, int>> stack;
+  stack.emplace_back(x, y);
+  while (!stack.empty()) {
+    const std::pair<int, int> cell = stack.back();
+    stack.pop_back();
+    CLocateName* name = FindName(cell.first, cell.second);
+    if (name == nullptr || name->m_nGroup != -1) continue;
+    name->m_nGroup = group;
+    static const int kSteps[4][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
+    // Pushed in reverse so the right neighbour is visited first.
+    for (int i = 3; i >= 0; --i) {
+      const int nx = cell.first + kSteps[i][0];
+      const int ny = cell.second + kSteps[i][1];
+      const CLocateName* next = FindName(nx, ny);
+      if (next != nullptr && next->m_strCode == name->m_strCode && next->m_nGroup != group) {
+        stack.emplace_back(nx, ny);
+      }
+    }
+  }
+}
+
+void CStageLocate::BuildGroups() {
+  int group = 0;
+  for (int y = GRID_TOP; y <= GRID_BOTTOM; ++y) {
+    for (int x = GRID_LEFT; x <= GRID_RIGHT; ++x) {
+      const CLocateName* name = FindName(x, y);
+      if (name == nullptr || name->m_strCode == kEmptyCode) continue;
+      FillGroup(x, y, group);
+      ++group;
+    }
+  }
+}
+
+int CStageLocate::MakeBlockID(const std::string& code, int sides) {
+  int colour = 0;
+  switch (code.empty() ? 0 : code[0]) {
+    case 'R': case 'r': colour = 1; break;
+    case 'G': case 'g': colour = 2; break;
+    case 'Y': case 'y': colour = 3; break;
+    default: colour = 0; break;
+  }
+  if (code.size() < 2 || (code[1] != 'x' && code[1] != 'X')) colour += 4;
+  char text[32];
+  std::snprintf(text, sizeof text, "%d%d%d%d%d", colour, (sides >> 3) & 1, (sides >> 2) & 1,
+                (sides >> 1) & 1, sides & 1);
+  return static_cast<int>(std::strtol(text, nullptr, 10));
+}
+
+void CStageLocate::AddBlockEntries() {
+  for (int y = GRID_TOP; y <= GRID_BOTTOM; ++y) {
+    for (int x = GRID_LEFT; x <= GRID_RIGHT; ++x) {
+      const CLocateName* name = FindName(x, y);
+      if (name == nullptr || name->m_strCode == kEmptyCode) continue;
+      const std::string& code = name->m_strCode;
+      int sides = 15;
+      // The outside of the grid never equals a grid code (not even a stray "XX").
+      auto same = [this, &code](int nx, int ny) {
+        const CLocateName* next = GetName(nx, ny);
+        return next != nullptr && next->m_strCode == code;
+      };
+      if (same(x + 1, y)) sides &= ~1;
+      if (same(x - 1, y)) sides &= ~2;
+      if (same(x, y - 1)) sides &= ~8;
+      if (same(x, y + 1)) sides &= ~4;
+      CLocateEntry entry;
+      entry.nKind = CLocateEntry::KIND_BLOCK;
+      entry.nID = MakeBlockID(code, sides);
+      entry.nX = x;
+      entry.nY = y;
+      entry.nGroup = name->m_nGroup;
+      entry.nItem = name->m_nItem;
+      m_Entries.push_back(entry);
+    }
+  }
+}

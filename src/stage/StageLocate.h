@@ -1,0 +1,96 @@
+// CStageLocate: the reader of a stage's layout file. Object lines ("#Keyword v1, v2") place the
+// balls, the players and the gates; grid lines ("#NN: codes") draw the block walls as rows of
+// two-character cell codes. The reader groups touching cells of one code (they break together),
+// works out which sides of each block cell face a different cell, and turns all of it into a list
+// of placement entries that the stage turns into objects.
+//
+// Field cells: 40 x 24 of 16 pixels. The layout grid covers columns 2-37 and rows 2-21; the
+// frame around it (columns 0-1 and 38-39, rows 0-1 and 22-23) is made of the 44 frame blocks that
+// every layout gets. A layout position (x, y counted up from the floor) is cell (x + 2, 22 - y).
+#pragma once
+
+#include <string>
+#include <vector>
+
+// One grid cell as read.
+struct CLocateName {
+  int m_nX = 0;       // index of the code within its row as read (0 = first code of the row)
+  int m_nY = 0;       // field row
+  int m_nGroup = -1;  // group number; -1 until the flood fill reaches the cell
+  std::string m_strCode;
+  int m_nItem = -1;   // item carried by the block: -1 none, 0 double wire, 7 speed-up
+};
+
+// One object for the stage to create.
+struct CLocateEntry {
+  enum { KIND_BLOCK = 0, KIND_BALL = 1, KIND_PLAYER1 = 2, KIND_PLAYER2 = 3, KIND_GATE = 4 };
+
+  int nKind = KIND_BLOCK;
+  int nID = -1;      // block or ball record ID, gate slot, -1 for players
+  int nX = 0;        // layout units for objects, cells for blocks
+  int nY = 0;
+  int nGroup = -1;
+  int nItem = -1;
+};
+
+class CStageLocate {
+ public:
+  // Field size in cells and the layout grid's part of it.
+  enum {
+    FIELD_WIDTH = 40,
+    FIELD_HEIGHT = 24,
+    GRID_LEFT = 2,
+    GRID_RIGHT = 37,
+    GRID_TOP = 2,
+    GRID_BOTTOM = 21,
+    FRAME_ENTRY_COUNT = 44,
+  };
+  // Layout row lines are numbered 01 (bottom) to 20 (top).
+  enum { FIRST_ROW_NUMBER = 1, LAST_ROW_NUMBER = 20 };
+
+  CStageLocate();
+  virtual ~CStageLocate();
+
+  // Reads the file (object lines, then grid lines, then groups and block entries). 1 on success,
+  // 0 when the file cannot be opened (the layout is then empty).
+  int Load(const char* fileName);
+  // Reads a layout held in memory, as Load does with a file's text (for tests and the fuzzer).
+  int LoadFromText(const std::string& text, const char* name = "(memory)");
+  // The entries: object lines in file order, the 44 frame blocks, then the grid's blocks row by
+  // row.
+  const std::vector<CLocateEntry>& GetEntries() const { return m_Entries; }
+  // The layout's TIME, or -1 when it gives none.
+  int GetTime() const { return m_nTime; }
+  // Forgets everything read: TIME -1, rows, entries and both code lists emptied.
+  void Clear();
+
+  // The code of a field cell: "XX" outside the grid, "00" past the end of a row.
+  std::string GetCode(int x, int y) const;
+  // The grid cell record of a field cell; null outside the grid or past the end of its row.
+  const CLocateName* GetName(int x, int y) const;
+  const std::vector<std::string>& GetDoubleWireCodes() const { return m_DoubleWireCodes; }
+  const std::vector<std::string>& GetSpeedUpCodes() const { return m_SpeedUpCodes; }
+
+  // The ball record ID of a "Ball" keyword at layout x (kind letter, size digit, 1, side).
+  static int MakeBallID(const std::string& keyword, int x);
+  // The block record ID of a grid cell's code and its open sides (bits: 0 right, 1 left,
+  // 2 below, 3 above).
+  static int MakeBlockID(const std::string& code, int sides);
+
+ private:
+  CLocateName* FindName(int x, int y);
+  // One line of each pass; lineNumber counts every line read, from 1.
+  void ReadObjectLine(const char* line, int lineNumber);
+  void ReadGridLine(const char* line);
+  void AddFrameEntries();
+  void MarkItems();
+  void FillGroup(int x, int y, int group);
+  void BuildGroups();
+  void AddBlockEntries();
+
+  std::vector<CLocateName> m_Rows[FIELD_HEIGHT];
+  std::vector<CLocateEntry> m_Entries;
+  int m_nTime;
+  std::vector<std::string> m_DoubleWireCodes;
+  std::vector<std::string> m_SpeedUpCodes;
+};
