@@ -211,6 +211,14 @@ void CPopNumber::UpdatePop() {
   for (PopState& p : m_pops) p.changed = 0;
 }
 
+void CPopNumber::SetPopFactor(float factor) {
+  if (!(factor > 0.0f)) return;
+  // Deeper than half would squash the digit flat (scale 1 - 1.5 x factor reaches 0 at 2/3).
+  if (factor > 0.5f) factor = 0.5f;
+  m_startPopSpeed = -factor;
+  m_startPopAcceleration = factor / 2.0f;
+}
+
 void CPopNumber::PopMatrix(int i, D3DMATRIX* out) const {
   const float half = static_cast<float>(s_cellSize / 2);
   const PopState& p = m_pops[i < POP_STATES ? i : POP_STATES - 1];

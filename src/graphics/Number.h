@@ -45,6 +45,14 @@ class CNumber : public CRenderSetMember<CNumber> {
   // Starts a score pop-up at (x, y): registers it in the number render set.
   void StartPopup(float x, float y);
   const D3DVECTOR& GetPopupPosition() const { return m_popupPosition; }
+  void SetPopupPosition(float x, float y) {
+    m_popupPosition.x = x;
+    m_popupPosition.y = y;
+  }
+  // Rise per update pass of a pop-up (0.5). A pop-up that does not rise stays shown until its
+  // owner takes it out of the render set.
+  void SetPopupSpeed(float speed) { m_popupSpeed = speed; }
+  float GetPopupSpeed() const { return m_popupSpeed; }
   float GetPopupScale() const { return m_popupScale; }
   float GetPopupDistance() const { return m_popupDistance; }
 
@@ -111,6 +119,12 @@ class CPopNumber : public CNumber {
   void UpdatePop();
   const PopState& GetPopState(int i) const { return m_pops[i]; }
   void SetPopping(int on) { m_popping = on; }
+  // How deep a changed digit squashes: it starts shrinking by the factor per pass and springs back
+  // under half the factor, so the pop always takes five passes (0.3: 0.7, 0.55, 0.55, 0.7, 1.0;
+  // the cockpit's lives and score use 0.3, the jump count 0.25). A factor of 0 or less keeps the
+  // pop as it was; one above 0.5 is taken as 0.5.
+  void SetPopFactor(float factor);
+  float GetPopFactor() const { return -m_startPopSpeed; }
 
  protected:
   // The squash of pop state i about the digit's lower edge.

@@ -215,6 +215,56 @@ TEST_F(NumberTest, ChangedDigitsPopAndSettle) {
   EXPECT_EQ(0, n.GetPopState(0).changed);
 }
 
+// The pop factor sets how deep a changed digit squashes; the pop keeps its five passes.
+TEST_F(NumberTest, PopFactorSetsTheSquashDepth) {
+  const struct {
+    float factor;
+    float got;  // the factor the display keeps
+    float ys[5];
+  } cases[] = {
+      {0.3f, 0.3f, {0.7f, 0.55f, 0.55f, 0.7f, 1.0f}},      // the lives and score displays
+      {0.25f, 0.25f, {0.75f, 0.625f, 0.625f, 0.75f, 1.0f}},  // the jump count
+      {0.0f, 0.3f, {0.7f, 0.55f, 0.55f, 0.7f, 1.0f}},      // ignored: the pop stays as it was
+      {-1.0f, 0.3f, {0.7f, 0.55f, 0.55f, 0.7f, 1.0f}},
+      {2.0f, 0.5f, {0.5f, 0.25f, 0.25f, 0.5f, 1.0f}},      // never squashed flat
+  };
+  for (const auto& c : cases) {
+    CPopNumber n(1);
+    n.SetPopFactor(c.factor);
+    EXPECT_FLOAT_EQ(c.got, n.GetPopFactor()) << c.factor;
+    n.Add(1);
+    for (int pass = 0; pass < 6; ++pass) {
+      n.UpdatePop();
+      const CPopNumber::PopState& p = n.GetPopState(0);
+      if (pass < 5) {
+        EXPECT_NEAR(c.ys[pass], p.scale.y, 1e-5f) << c.factor << " pass " << pass;
+        EXPECT_EQ(0, p.settled) << c.factor << " pass " << pass;
+      } else {
+        EXPECT_EQ(1, p.settled) << c.factor;
+        EXPECT_EQ(1.0f, p.scale.y);
+      }
+    }
+  }
+}
+
+// A pop-up that does not rise stays in its set until its owner takes it out.
+TEST_F(NumberTest, StandingPopupStaysUntilTakenOut) {
+  CNumber n(3);
+  n.SetPopupSpeed(0.0f);
+  n.StartPopup(10.0f, -20.0f);
+  for (int pass = 0; pass < 200; ++pass) {
+    g_isUpdatePhase = 1;
+    n.Execute(nullptr, Device());
+  }
+  g_isUpdatePhase = 0;
+  EXPECT_GE(n.GetIndex(), 0);
+  EXPECT_FLOAT_EQ(-20.0f, n.GetPopupPosition().y);
+  n.SetPopupPosition(30.0f, -40.0f);
+  EXPECT_FLOAT_EQ(30.0f, n.GetPopupPosition().x);
+  n.Unregister();
+  EXPECT_EQ(-1, n.GetIndex());
+}
+
 // Centred row at pixel (320, 240): cell i of n has its centre at 320 + (i - n/2) * 28 + 14.
 TEST_F(NumberTest, DigitsAreDrawnInTheirCells) {
   LoadSheet();
