@@ -41,6 +41,7 @@ class CItem : public CRenderSetMember<CItem> {
     ICON_COLUMNS = 11,
     ICON_SIZE = 32,
     ICON_EXTEND = 12,       // the extend mark of the cockpit
+    ICON_BURGER_FALLING = 11,
     ICON_BURGER_LYING = 13, // the burger once it has landed
   };
   static constexpr DWORD DEFAULT_VALID_TIME = 2000;
@@ -105,6 +106,10 @@ class CItem : public CRenderSetMember<CItem> {
   float GetWalkSpeed() const { return m_fWalkSpeed; }
   // The player who holds the item in a cockpit slot, or null (set by the kinds that remember it).
   CPlayer* GetHolder() const { return m_pHolder; }
+  // The holder let go of the item (it emptied the slot or is going away).
+  void ForgetHolder(const CPlayer* player) {
+    if (m_pHolder == player) m_pHolder = nullptr;
+  }
 
  protected:
   DWORD Now() const { return GetTime(0); }
@@ -193,7 +198,6 @@ class CItemTimeStop : public CItem {
 
  private:
   CStage* m_pStage = nullptr;
-  CPlayer* m_pPlayer = nullptr;
   DWORD m_dwStart = 0;
   DWORD m_dwDuration = DURATION;
   int m_nIconState = 0;

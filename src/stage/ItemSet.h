@@ -17,6 +17,8 @@ class CItemSet {
     if (!s_pInstance) s_pInstance = new CItemSet();
     return s_pInstance;
   }
+  // The set when it exists (null before first use and after shut-down deleted it).
+  static CItemSet* GetExisting() { return s_pInstance; }
   static void DestroyInstance() {
     delete s_pInstance;
     s_pInstance = nullptr;

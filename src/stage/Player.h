@@ -88,7 +88,8 @@ class CPlayer : public CRenderSetMember<CPlayer> {
   // --- per frame ----------------------------------------------------------------------------
   // Reads the player's buttons (update pass).
   void Control();
-  // Acts on one button mask (what Control reads from the input).
+  // Acts on one button mask (what Control reads from the input); the mask is kept for the gate
+  // test.
   void ControlButtons(int buttons);
   int Execute(IDirectDrawSurface7* target, IDirect3DDevice7* device) override;
 
@@ -289,6 +290,8 @@ class CPlayer : public CRenderSetMember<CPlayer> {
   DWORD m_dwLastLaunch = 0;
   int m_bLaunched = 0;
   CTimeLimit m_gateLock;
+  // The buttons of the last update (the gate test reads the up button from them).
+  int m_nButtons = 0;
 
   // Body frames of both players (by player number) and the cockpit panels.
   static CSprite s_standLeft[PLAYER_COUNT];
