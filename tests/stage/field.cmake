@@ -1,0 +1,9 @@
+# Tests of the field: blocks and the block grid, gates and ground wipers, enemies and the frame
+# effect, on the headless device with fixture pictures and records in each test's folder.
+foreach(_t blocks)
+  vz_add_test(stage_field_${_t}_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_field_${_t}.cpp
+              LIBS vz_app vz_sound
+              LABELS stage)
+  target_include_directories(stage_field_${_t}_test PRIVATE ${PROJECT_SOURCE_DIR}/tests/graphics
+                             ${PROJECT_SOURCE_DIR}/tests/scenes)
+endforeach()
