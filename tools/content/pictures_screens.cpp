@@ -155,11 +155,13 @@ Canvas TitleBack() {
 Canvas TitleLogo() {
   Canvas c = Canvas::Keyed(620, 180);
   const std::string word = "VERORAZ";
-  const int size = FitSize(kFontSansBold, word, 140, 580);
+  // The title screen blinks its badge over the logo's top-right corner (screen x 425 on, the
+  // logo's own x 415 on, down to y 96): the lettering keeps to the left of it so both read.
+  const int size = FitSize(kFontSansBold, word, 140, 396);
   Font f(kFontSansBold, size);
   f.letterSpacing = 2;
   const auto sz = f.measure(word);
-  const int x = (620 - sz.width) / 2, y = 14;
+  const int x = 8 + (396 - sz.width) / 2, y = 14;
   // a white rim, a dark outline, then the sunset-coloured letters
   c.text(f, word, x, y, Lettering(kWhite, 10, kWhite));
   c.text(f, word, x, y, Lettering(kInk, 6));
