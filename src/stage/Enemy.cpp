@@ -416,19 +416,24 @@ void CWalkEnemy::ClipMove(float* stepX, float* stepY) {
     }
   }
   if (stepY && *stepY > 0.0f) {
-    const int row = static_cast<int>(std::floor((static_cast<float>(r.bottom) + *stepY) / 16.0f));
+    // Every row the bottom edge passes is looked at: a fall faster than a cell per update must
+    // not go through a floor.
+    const int firstRow = static_cast<int>(std::floor(static_cast<float>(r.bottom) / 16.0f));
+    const int lastRow = static_cast<int>(std::floor((static_cast<float>(r.bottom) + *stepY) / 16.0f));
     const int first = static_cast<int>(std::floor(static_cast<float>(r.left) / 16.0f));
     const int last = static_cast<int>(std::floor(static_cast<float>(r.right - 1) / 16.0f));
-    for (int column = first; column <= last; ++column) {
-      const CBlock* block = grid->GetBlockAt(column, row);
-      if (!block || !block->IsSolid()) continue;
-      RECT b;
-      block->GetRect(&b);
-      // Stands with its centre 32 above the block's top.
-      m_fY = -static_cast<float>(b.top - 32);
-      m_fVY = 0.0f;
-      *stepY = 0.0f;
-      break;
+    for (int row = firstRow; row <= lastRow && *stepY > 0.0f; ++row) {
+      for (int column = first; column <= last; ++column) {
+        const CBlock* block = grid->GetBlockAt(column, row);
+        if (!block || !block->IsSolid()) continue;
+        RECT b;
+        block->GetRect(&b);
+        // Stands with its centre 32 above the block's top.
+        m_fY = -static_cast<float>(b.top - 32);
+        m_fVY = 0.0f;
+        *stepY = 0.0f;
+        break;
+      }
     }
   }
 }
