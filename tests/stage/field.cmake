@@ -1,6 +1,6 @@
 # Tests of the field: blocks and the block grid, gates and ground wipers, enemies and the frame
 # effect, on the headless device with fixture pictures and records in each test's folder.
-foreach(_t blocks)
+foreach(_t blocks gates enemies)
   vz_add_test(stage_field_${_t}_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_field_${_t}.cpp
               LIBS vz_app vz_sound
               LABELS stage)
