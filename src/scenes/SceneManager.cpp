@@ -165,7 +165,7 @@ int CSceneManager::Frame(LPDIRECTDRAWSURFACE7 back, LPDIRECT3DDEVICE7 device) {
       }
       break;
     case STATE_MAP_MOVE:
-      if (m_mapMove.GetState() == 1) {
+      if (m_mapMove.GetState() == CMapMove::STATE_FINISHED) {
         StartFade(CFade::MODE_TO_BLACK);
         ChangeState(STATE_MAP_MOVE_FADE, device);
       }
@@ -206,7 +206,7 @@ int CSceneManager::Frame(LPDIRECTDRAWSURFACE7 back, LPDIRECT3DDEVICE7 device) {
       }
       break;
     case STATE_CLEAR:
-      if (m_clear.GetState() == 3) {
+      if (m_clear.GetState() == CClear::STATE_FINISHED) {
         StartFade(CFade::MODE_TO_BLACK);
         ChangeState(STATE_CLEAR_FADE, device);
       }
@@ -245,28 +245,6 @@ int CSceneManager::Frame(LPDIRECTDRAWSURFACE7 back, LPDIRECT3DDEVICE7 device) {
     device->EndScene();
   }
   return 1;
-}
-
-void CSceneManager::ControlByState() {
-  switch (m_nState) {
-    case STATE_TITLE:
-      m_title.Control();
-      break;
-    case STATE_MAP_MOVE:
-      m_mapMove.LoadStageTitle();
-      break;
-    case STATE_STAGE:
-      m_stage.Control();
-      break;
-    case STATE_CLEAR:
-      m_clear.Control();
-      break;
-    case STATE_ENDING:
-      m_ending.Control();
-      break;
-    default:
-      break;
-  }
 }
 
 void CSceneManager::ControlCaution() { m_cautionScene.Control(); }

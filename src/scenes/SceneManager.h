@@ -58,9 +58,6 @@ class CSceneManager {
   void ChangeState(int state, LPDIRECT3DDEVICE7 device);
   // Starts a fade of the given mode at the scene-change speed.
   void StartFade(int mode);
-  // Calls the control step of the screen of the current state (the handlers do this work in the
-  // frame; kept for callers that want the control step alone).
-  void ControlByState();
 
   // Control handlers: update pass only.
   void ControlCaution();
