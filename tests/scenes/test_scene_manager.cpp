@@ -80,11 +80,34 @@ class SceneManagerTest : public scenetest::SceneFixture {
     }
     return ticks;
   }
+  // A press of a key over one tick (held in the update pass, let go after it).
+  void Tap(int key) {
+    keys_.keys.insert(key);
+    Tick();
+    keys_.keys.erase(key);
+    Tick();
+  }
+  // On the title with the keys: fire skips the intro, down moves to the bar, fire decides it.
+  // Leaves the title showing the decision, one update pass short of reporting it.
+  void DecideOnTitle(int mode) {
+    sm_.ChangeState(SM::STATE_TITLE, Device());
+    Tap(VK_SPACE);
+    Tick();
+    ASSERT_EQ(CTitle::STATE_MENU, sm_.GetTitle().GetState());
+    for (int i = 0; i < mode; ++i) Tap(VK_DOWN);
+    Tap(VK_SPACE);
+    ASSERT_EQ(CTitle::STATE_DECIDING, sm_.GetTitle().GetState());
+    ASSERT_EQ(mode, sm_.GetTitle().GetSelection());
+    // The title reports the decision from its control step, 500 ms on.
+    while (sm_.GetState() == SM::STATE_TITLE && sm_.GetTitle().GetState() == CTitle::STATE_DECIDING) {
+      UpdatePass();
+      if (sm_.GetState() != SM::STATE_TITLE) return;
+      DrawPass();
+    }
+  }
   // From the title, decides the menu bar and runs to the stage.
   void StartGame(int mode) {
-    sm_.ChangeState(SM::STATE_TITLE, Device());
-    sm_.GetTitle().SetSelection(mode);
-    sm_.GetTitle().SetState(CTitle::STATE_DECIDED);
+    DecideOnTitle(mode);
     TicksWhile(SM::STATE_TITLE);
     TicksWhile(SM::STATE_TITLE_FADE);
     ASSERT_EQ(SM::STATE_STAGE, sm_.GetState());
@@ -144,10 +167,8 @@ TEST_F(SceneManagerTest, ADecidedMenuFadesToBlackThenStartsStageOne) {
     g_playerRecords[0] = {5, 1, 1200};
     g_playerRecords[1] = {2, 0, 50};
     CInput::SetPlayerMode(c.playerMode == 1 ? 2 : 1);
-    sm_.ChangeState(SM::STATE_TITLE, Device());
-    sm_.GetTitle().SetSelection(c.mode);
-    sm_.GetTitle().SetState(CTitle::STATE_DECIDED);
-    UpdatePass();
+    DecideOnTitle(c.mode);
+    EXPECT_EQ(CTitle::STATE_DECIDED, sm_.GetTitle().GetState());
     EXPECT_EQ(SM::STATE_TITLE_FADE, sm_.GetState());
     EXPECT_EQ(c.mode, sm_.GetGameMode());
     EXPECT_EQ(1, sm_.GetStageNum());
@@ -185,10 +206,10 @@ TEST_F(SceneManagerTest, ADecidedMenuFadesToBlackThenStartsStageOne) {
 }
 
 TEST_F(SceneManagerTest, QuitFadesThenClosesTheWindowAndStops) {
-  sm_.ChangeState(SM::STATE_TITLE, Device());
-  sm_.GetTitle().SetSelection(SM::MODE_QUIT);
-  sm_.GetTitle().SetState(CTitle::STATE_DECIDED);
-  Ticks(16);
+  DecideOnTitle(SM::MODE_QUIT);
+  ASSERT_EQ(SM::STATE_TITLE_FADE, sm_.GetState());
+  DrawPass();
+  Ticks(15);
   EXPECT_EQ(SM::STATE_TITLE_FADE, sm_.GetState());
   EXPECT_EQ(0, g_closeMessages);
   Tick();
@@ -249,11 +270,16 @@ TEST_F(SceneManagerTest, ClearsGoStageByStageAndTheLastOneToTheEnding) {
   TicksWhile(SM::STATE_STAGE_FADE);
   EXPECT_EQ(SM::STATE_ENDING, sm_.GetState());
   EXPECT_EQ(11, sm_.GetStageNum());
+  // A button before the ending has shown everything does nothing; once it waits, a button ends it.
+  keys_.keys.insert(VK_SPACE);
   Ticks(100);
+  keys_.keys.erase(VK_SPACE);
+  while (sm_.GetEnding().GetState() != CEnding::STATE_BUTTON && sm_.GetState() == SM::STATE_ENDING) Tick();
   EXPECT_EQ(SM::STATE_ENDING, sm_.GetState());
   // The ending's end fades to black, then the splash logo runs again without the caution.
-  sm_.GetEnding().SetState(CEnding::STATE_FINISHED);
+  keys_.keys.insert(VK_SPACE);
   Tick();
+  keys_.keys.erase(VK_SPACE);
   EXPECT_EQ(SM::STATE_ENDING_FADE, sm_.GetState());
   EXPECT_EQ(16, TicksWhile(SM::STATE_ENDING_FADE));
   EXPECT_EQ(SM::STATE_LOGO, sm_.GetState());
@@ -268,12 +294,12 @@ TEST_F(SceneManagerTest, TheScreensTheFlowNeverEntersStillLeadOn) {
   sm_.ChangeState(SM::STATE_TITLE, Device());
   // Map move: finished, fade, then the stage of the current number.
   sm_.GetTitle().SetState(CTitle::STATE_DECIDED);
-  sm_.GetMapMove().SetState(3);
+  sm_.GetMapMove().SetStateForTesting(3);
   sm_.ChangeState(SM::STATE_MAP_MOVE, Device());
   EXPECT_EQ(CTitle::STATE_INTRO, sm_.GetTitle().GetState());
   Ticks(5);
   EXPECT_EQ(SM::STATE_MAP_MOVE, sm_.GetState());
-  sm_.GetMapMove().SetState(1);
+  sm_.GetMapMove().SetStateForTesting(CMapMove::STATE_FINISHED);
   Tick();
   EXPECT_EQ(SM::STATE_MAP_MOVE_FADE, sm_.GetState());
   TicksWhile(SM::STATE_MAP_MOVE_FADE);
@@ -282,10 +308,19 @@ TEST_F(SceneManagerTest, TheScreensTheFlowNeverEntersStillLeadOn) {
   EXPECT_EQ(0, sm_.GetStage().GetStageNum());
   // Clear screen: it takes the stage number; its fade leads to the map move.
   sm_.ChangeState(SM::STATE_CLEAR, Device());
-  EXPECT_EQ(0, sm_.GetClear().GetStage());
-  sm_.ChangeState(SM::STATE_CLEAR_FADE, Device());
-  sm_.StartFade(CFade::MODE_TO_BLACK);
-  EXPECT_EQ(17, TicksWhile(SM::STATE_CLEAR_FADE));
+  EXPECT_EQ(0, sm_.GetClear().GetStageId());
+  EXPECT_EQ(CClear::STATE_SHOWING, sm_.GetClear().GetState());
+  // The message shows 3000 ms (a button before then does nothing); then a press ends it.
+  Tap(VK_SPACE);
+  Ticks(178);
+  EXPECT_EQ(CClear::STATE_SHOWN, sm_.GetClear().GetState());
+  EXPECT_EQ(SM::STATE_CLEAR, sm_.GetState());
+  keys_.keys.insert(VK_SPACE);
+  UpdatePass();
+  DrawPass();
+  keys_.keys.erase(VK_SPACE);
+  EXPECT_EQ(SM::STATE_CLEAR_FADE, sm_.GetState());
+  EXPECT_EQ(16, TicksWhile(SM::STATE_CLEAR_FADE));
   EXPECT_EQ(SM::STATE_MAP_MOVE, sm_.GetState());
   EXPECT_EQ(0, sm_.IsFading());
 }
