@@ -7,3 +7,10 @@ foreach(_t blocks gates enemies)
   target_include_directories(stage_field_${_t}_test PRIVATE ${PROJECT_SOURCE_DIR}/tests/graphics
                              ${PROJECT_SOURCE_DIR}/tests/scenes)
 endforeach()
+# The blocks, gates and wipers with the game's own pictures and records.
+foreach(_t blocks gates)
+  target_compile_definitions(stage_field_${_t}_test PRIVATE VZ_GAME_DIR="${VZ_GAME_DIR}")
+  if(TARGET game_content)
+    add_dependencies(stage_field_${_t}_test game_content)
+  endif()
+endforeach()

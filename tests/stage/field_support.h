@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "core/CharTemplateSet.h"
 #include "core/renderset.h"
@@ -132,6 +133,23 @@ class FieldFixture : public scenetest::SceneFixture {
   }
   vztest::Rgb Pixel(int x, int y) { return vztest::ReadSurfaceRgb(Back(), x, y); }
   static bool Captured(const std::string& text) { return vztest::CapturedDebugText().find(text) != std::string::npos; }
+};
+
+// Runs a test body in the game's folder (its records and pictures) and comes back after it.
+class InGameFolder {
+ public:
+  explicit InGameFolder(const char* folder) {
+    if (getcwd(saved_, sizeof saved_) == nullptr) saved_[0] = 0;
+    ok_ = chdir(folder) == 0;
+  }
+  ~InGameFolder() {
+    if (saved_[0] && chdir(saved_) != 0) std::perror("chdir");
+  }
+  bool ok() const { return ok_; }
+
+ private:
+  char saved_[4096];
+  bool ok_ = false;
 };
 
 }  // namespace fieldtest

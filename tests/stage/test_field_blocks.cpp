@@ -423,3 +423,46 @@ TEST_F(BlockTest, BreakingPiecesDrawFromTheTileTable) {
 }
 
 }  // namespace
+
+// ----- the game's own blocks -----
+
+namespace {
+
+// Every block record of the game sets up (its tile row and digits name tiles of the wall bitmap)
+// and draws its tile. The whole set is laid out on the
+// screen and written to field_blocks_game.ppm for a look.
+TEST_F(BlockTest, EveryBlockOfTheGameSetsUpAndDraws) {
+  char scratch[4096];
+  ASSERT_NE(nullptr, getcwd(scratch, sizeof scratch));
+  fieldtest::InGameFolder folder(VZ_GAME_DIR);
+  ASSERT_TRUE(folder.ok());
+  CCharTemplateSet::GetInstance()->LoadAll();
+  CBlockSet::ReleaseTiles();
+  ASSERT_EQ(1, Grid()->Init(Device()));
+  int found = 0;
+  std::vector<CBlock*> blocks;
+  // Eight classes of sixteen side variants, and the frame's twelve.
+  std::vector<int> ids;
+  for (int cls = 0; cls < 8; ++cls)
+    for (int bits = 0; bits < 16; ++bits)
+      ids.push_back(cls * 10000 + (bits >> 3 & 1) * 1000 + (bits >> 2 & 1) * 100 + (bits >> 1 & 1) * 10 + (bits & 1));
+  for (int id : {9000, 9001, 9100, 9101, 9500, 9501, 9510, 9511, 9520, 9521, 9530, 9531}) ids.push_back(id);
+  for (int id : ids) {
+    ASSERT_NE(nullptr, CCharTemplateSet::GetInstance()->GetBlockTemplate(id)) << id;
+    blocks.push_back(AddBlock(id, 2 + found % 16 * 2, 1 + found / 16 * 2));
+    ++found;
+  }
+  Grid()->SetupAll(Device());
+  for (CBlock* block : blocks) EXPECT_TRUE(block->IsSetUp()) << block->GetID();
+  DrawBlocks();
+  for (CBlock* block : blocks) {
+    int x = 0, y = 0;
+    block->GetCell(&x, &y);
+    EXPECT_FALSE((Pixel(x * 16 + 8, y * 16 + 8) == vztest::Rgb{255, 255, 255})) << block->GetID();
+  }
+  int w = 0, h = 0;
+  const std::vector<uint8_t> rgb = vztest::SurfaceToRgb(Back(), &w, &h);
+  vztest::WriteRgbPpm(std::string(scratch) + "/field_blocks_game.ppm", w, h, rgb);
+}
+
+}  // namespace

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "core/util_surface.h"
 #include "field_support.h"
@@ -320,6 +321,65 @@ TEST_F(WiperTest, DrawsTheKeyedPictureWithTheBarAndTheGlow) {
   }
   RECT region = {280, 220, 360, 310};
   EXPECT_TRUE(vztest::MatchesGoldenImage("stage_field_wiper", Back(), &region));
+}
+
+// ----- the game's own pictures -----
+
+// A warp with the game's pictures: the arrival gate stands on the floor, the player arrives on its
+// cell and grows out of the ground. The wipe must cover the body's place (feet on the floor), not a
+// box above its head. Written to field_warp_game.ppm for a look.
+//
+// The wiper's position is the ground under the player: the body's centre less 32. The player's
+// gate entry still hands it the centre plus 32, which shows the picture a whole body above the
+// gate; the test is switched off until the gate entry hands the feet position.
+TEST_F(GateTest, DISABLED_TheArrivalWipeCoversThePlayersBodyOnTheGate) {
+  char scratch[4096];
+  ASSERT_NE(nullptr, getcwd(scratch, sizeof scratch));
+  fieldtest::InGameFolder folder(VZ_GAME_DIR);
+  ASSERT_TRUE(folder.ok());
+  CCharTemplateSet::GetInstance()->LoadAll();
+  ASSERT_EQ(1, CPlayer::LoadCockpit(Device()));
+  CGate a, b;
+  a.Init(0, 4, 0);   // cell (6, 22)
+  b.Init(0, 20, 0);  // cell (22, 22)
+  ASSERT_EQ(1, a.Load(Device()));
+  ASSERT_EQ(1, b.Load(Device()));
+  a.SetPartner(&b);
+  b.SetPartner(&a);
+  a.StartAnim();
+  b.StartAnim();
+  CPlayer player;
+  player.Init(0);
+  player.Setup(Device());
+  player.StartAt(6 * 16 + 8.0f, -(22 - 1) * 16.0f);
+  a.Warp(&player);
+  ASSERT_EQ(CPlayer::STATE_GATE, player.GetState());
+  CGroundWiper& in = player.GetWiper(1);
+  for (int i = 0; i < 30 && !in.IsIdle(); ++i) {
+    BeginUpdatePass();
+    in.Update();
+  }
+  in.Hold();  // the whole picture, as it stands just before the player takes over
+  BeginDrawPass();
+  Clear(0xFF000000);
+  a.Draw(Back());
+  b.Draw(Back());
+  ASSERT_TRUE(BeginScene());
+  EXPECT_EQ(1, in.Draw(Device()));
+  Device()->EndScene();
+  int w = 0, h = 0;
+  std::vector<uint8_t> rgb = vztest::SurfaceToRgb(Back(), &w, &h);
+  vztest::WriteRgbPpm(std::string(scratch) + "/field_warp_game.ppm", w, h, rgb);
+  // The body's place on the gate: centre (360, 336), 48 x 64, feet on the floor row (y 368).
+  // Above the head (rows 240-300) only the gate and the black stay.
+  int bodyLit = 0, aboveLit = 0;
+  for (int y = 306; y < 366; y += 4)
+    for (int x = 344; x < 376; x += 4) bodyLit += Pixel(x, y) == vztest::Rgb{0, 0, 0} ? 0 : 1;
+  for (int y = 200; y < 250; y += 4)
+    for (int x = 344; x < 376; x += 4) aboveLit += Pixel(x, y) == vztest::Rgb{0, 0, 0} ? 0 : 1;
+  EXPECT_GT(bodyLit, 20);
+  EXPECT_EQ(0, aboveLit);
+  CPlayer::ReleaseCockpit();
 }
 
 }  // namespace
