@@ -68,6 +68,10 @@ int CBigSprite::CreateFromSurface(LPDIRECT3DDEVICE7 lpDevice, LPDIRECTDRAWSURFAC
   if (tw >= w && th >= h) {
     m_tiles.push_back(new CSprite(lpDevice, lpSource, lpRect));
   } else {
+    // Every tile takes the first tile's key: the picture has one transparent colour, and a tile
+    // keyed on 0 would show the background of a text sprite as a block.
+    bool keyed = false;
+    DWORD key = 0;
     for (LONG r = 0; r < h / th + 1 && r * th <= h; ++r) {
       for (LONG c = 0; c < w / tw + 1 && c * tw <= w; ++c) {
         RECT rc;
@@ -83,7 +87,13 @@ int CBigSprite::CreateFromSurface(LPDIRECT3DDEVICE7 lpDevice, LPDIRECTDRAWSURFAC
         const LONG x = (-w) / 2 + rc.left + (rc.right - rc.left) / 2;
         const LONG y = h / 2 - (rc.top + (rc.bottom - rc.top) / 2);
         tile->SetVertices(static_cast<float>(x), static_cast<float>(y));
-        if (tile->GetTexture() != nullptr) tile->SetColorKey((r == 0 && c == 0) ? tile->GetFirstPixel() : 0);
+        if (tile->GetTexture() != nullptr) {
+          if (!keyed) {
+            key = tile->GetFirstPixel();
+            keyed = true;
+          }
+          tile->SetColorKey(key);
+        }
         m_tiles.push_back(tile);
       }
     }
@@ -113,11 +123,18 @@ int CBigSprite::Draw(LPDIRECT3DDEVICE7 lpDevice, const D3DMATRIX* lpMatrix, floa
 int CBigSprite::CopyFromDC(HDC hdcSource) {
   LONG x = 0;
   LONG y = 0;
-  bool first = true;
+  bool keyed = false;
+  DWORD key = 0;
   for (CSprite* tile : m_tiles) {
     tile->CopyFromDC(hdcSource, x, y);
-    if (tile->GetTexture() != nullptr) tile->SetColorKey((first && x == 0 && y == 0) ? tile->GetFirstPixel() : 0);
-    first = false;
+    // The first tile's top-left pixel is the key of the whole picture.
+    if (tile->GetTexture() != nullptr) {
+      if (!keyed) {
+        key = tile->GetFirstPixel();
+        keyed = true;
+      }
+      tile->SetColorKey(key);
+    }
     // Advance by the part of the picture the tile covers and wrap once the row is full.
     DWORD tileW = 0;
     DWORD tileH = 0;

@@ -2,6 +2,7 @@
 // that are an exact multiple of the tile size, and the operations applied to every tile.
 #include <vector>
 
+#include "core/util_surface.h"
 #include "graphics/BigSprite.h"
 #include "test_sprite_support.h"
 
@@ -54,12 +55,13 @@ TEST_F(BigSpriteTest, PictureOf640x384IsCutIntoSixTilesAndDrawnWhole) {
     EXPECT_FLOAT_EQ(centreX[i], (v[0].x + v[2].x) / 2) << i;
     EXPECT_FLOAT_EQ(centreY[i], (v[0].y + v[2].y) / 2) << i;
   }
-  // The first tile is keyed by its first pixel, the others by 0.
-  DDCOLORKEY key = {};
-  sprite.GetTile(0)->GetTexture()->GetColorKey(DDCKEY_SRCBLT, &key);
-  EXPECT_EQ(sprite.GetTile(0)->GetFirstPixel(), key.dwColorSpaceLowValue);
-  sprite.GetTile(4)->GetTexture()->GetColorKey(DDCKEY_SRCBLT, &key);
-  EXPECT_EQ(0u, key.dwColorSpaceLowValue);
+  // Every tile is keyed by the first tile's first pixel.
+  const DWORD first = sprite.GetTile(0)->GetFirstPixel();
+  for (size_t i = 0; i < 6; ++i) {
+    DDCOLORKEY key = {};
+    sprite.GetTile(i)->GetTexture()->GetColorKey(DDCKEY_SRCBLT, &key);
+    EXPECT_EQ(first, key.dwColorSpaceLowValue) << i;
+  }
 
   // Drawn centred on the screen (rows 48..431), without the colour key, it shows the picture.
   Clear(0xFF000000u);
@@ -88,6 +90,40 @@ TEST_F(BigSpriteTest, PictureOf640x384IsCutIntoSixTilesAndDrawnWhole) {
   EXPECT_EQ(0u, Pixel565(320, 47));
   EXPECT_EQ(0u, Pixel565(320, 432));
   picture->Release();
+}
+
+TEST_F(BigSpriteTest, ATextWiderThanOneTileIsKeyedOnEveryTile) {
+  // 19 letters of 16 pixels: a 300-pixel text sprite in two tiles, 256 and 44 wide.
+  const char* text = "ABCDEFGHIJKLMNOPQRS";
+  CBigSprite* sprite = CreateTextSprite(Device(), text, 19, 16, 20, 18, RGB(255, 255, 255), 1);
+  ASSERT_NE(nullptr, sprite);
+  DWORD w = 0, h = 0;
+  sprite->GetSize(&w, &h);
+  EXPECT_EQ(300u, w);
+  ASSERT_EQ(2u, sprite->GetTileCount());
+  Clear(0xFF000080u);
+  D3DMATRIX m;
+  D3DXMatrixIdentity(&m);
+  m._41 = 320.0f;
+  m._42 = -240.0f;
+  ASSERT_TRUE(BeginScene());
+  ASSERT_EQ(1, sprite->Draw(Device(), &m, 1.0f, 1));
+  ASSERT_TRUE(EndScene());
+  // Left of x 256 and right of it alike: the background where there is no glyph (never the
+  // text surface's green), and glyphs in both parts.
+  const int left = 320 - 150, top = 240 - static_cast<int>(h) / 2;
+  int green = 0, lettersLeft = 0, lettersRight = 0;
+  for (int y = top - 2; y < top + static_cast<int>(h) + 2; ++y) {
+    for (int x = left - 2; x < left + 302; ++x) {
+      const vztest::Rgb p = PixelRgb(x, y);
+      if (p.g > 200 && p.r < 60 && p.b < 60) ++green;
+      if (p.r > 100) ++(x < left + 256 ? lettersLeft : lettersRight);
+    }
+  }
+  EXPECT_EQ(0, green);
+  EXPECT_GT(lettersLeft, 100);
+  EXPECT_GT(lettersRight, 20);
+  delete sprite;
 }
 
 TEST_F(BigSpriteTest, ExactMultipleOfTheTileSizeGetsHarmlessZeroSizedTiles) {
