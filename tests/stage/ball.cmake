@@ -1,6 +1,6 @@
 # Tests of the balls, wires and wire types and the shield rings, on the headless device with the
 # game's own records and pictures copied from the game folder.
-foreach(_t ball)
+foreach(_t ball wire ring)
   vz_add_test(stage_${_t}_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_${_t}.cpp
               LIBS vz_app vz_sound
               LABELS stage)
