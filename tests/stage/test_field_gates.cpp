@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/Input.h"
 #include "core/util_surface.h"
 #include "field_support.h"
 #include "stage/Gate.h"
@@ -165,6 +166,47 @@ TEST_F(GateTest, AWarpCarriesThePlayerToThePartnerWithBothWipers) {
   EXPECT_EQ(CGroundWiper::STATE_RUNNING, in.GetState());
   EXPECT_EQ(1, in.GetDirection());
   EXPECT_EQ(32 * 16 + 8.0f, in.GetPosition().x);
+}
+
+// After the wipes the player stands on the arrival gate; that gate stays shut to it for the lock
+// time (GATE_INVALID_TIME, 1000 ms by default), then up warps it back.
+TEST_F(GateTest, TheLockKeepsThePlayerFromWarpingStraightBack) {
+  for (int x = 0; x < 40; ++x) AddBlock(4, x, 23);
+  Grid()->SetupAll(Device());
+  CGate a, b;
+  a.Init(0, 4, 0);
+  b.Init(0, 20, 0);
+  a.SetPartner(&b);
+  b.SetPartner(&a);
+  CPlayer player;
+  player.Init(0);
+  player.Setup(Device());
+  player.StartAt(6 * 16 + 8.0f, -(22 - 1) * 16.0f);
+  player.ControlButtons(CInput::BUTTON_UP);
+  ASSERT_EQ(1, player.TestGate(&a));
+  a.Warp(&player);
+  int updates = 0;
+  while (player.GetState() == CPlayer::STATE_GATE && updates < 100) {
+    BeginUpdatePass();
+    player.Move();
+    ++updates;
+  }
+  EXPECT_EQ(19, updates);  // both wipes take 19 updates
+  EXPECT_TRUE(player.GetWiper(0).IsIdle());
+  EXPECT_TRUE(player.GetWiper(1).IsIdle());
+  int locked = 0;
+  player.ControlButtons(CInput::BUTTON_UP);
+  while (!player.TestGate(&b) && locked < 200) {
+    BeginUpdatePass();
+    player.Move();
+    player.ControlButtons(CInput::BUTTON_UP);
+    ++locked;
+  }
+  // Shut for 1000 ms (60 updates), open in the update after.
+  EXPECT_EQ(61, locked);
+  EXPECT_EQ(-336.0f, player.GetPosition().y);
+  b.Warp(&player);
+  EXPECT_EQ(6 * 16 + 8.0f, player.GetPosition().x);
 }
 
 TEST_F(GateTest, ALoneGateWarpsThePlayerOntoItself) {
