@@ -530,3 +530,34 @@ TEST_F(BallDataTest, SettingUpAgainRebuildsTheTree) {
 }
 
 }  // namespace
+
+namespace {
+
+// Four seconds of two balls in the field with a platform, drawn every eighth update on one
+// picture: the arcs, the floor bounces and the bounce off the platform as a player sees them.
+TEST_F(BallTest, StrobeOfTheArcsAndBounces) {
+  AddFrame();
+  for (int x = 12; x < 18; x++) AddBlock(1111, x, 14);
+  SetupBlocks();
+  CBall* medium = MakeBall(1412, 120.0f, 100.0f);
+  CBall* small = MakeBall(1211, 560.0f, 60.0f);
+  medium->Start();
+  small->Start();
+  BeginDrawPass();
+  Device()->BeginScene();
+  CRenderSet<CBlock>::GetInstance()->ExecuteAll(Back(), Device());
+  Device()->EndScene();
+  for (int tick = 0; tick < 240; tick++) {
+    UpdateBalls();
+    if (tick % 8 == 0) {
+      g_isUpdatePhase = 0;
+      Device()->BeginScene();
+      CRenderSet<CBall>::GetInstance()->ExecuteAll(Back(), Device());
+      Device()->EndScene();
+    }
+  }
+  const RECT field = {0, 0, 640, 384};
+  EXPECT_TRUE(vztest::MatchesGoldenImage("stage_ball_strobe", Back(), &field));
+}
+
+}  // namespace
