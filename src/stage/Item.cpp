@@ -356,6 +356,7 @@ void CItemTimeExtend::OnGet(CStage* stage, CPlayer* /*player*/) {
 CItemTimeStop::~CItemTimeStop() {
   // The stage's objects go together: nothing is resumed from here, only forgotten.
   m_pStage = nullptr;
+  m_bRunning = 0;
 }
 
 void CItemTimeStop::OnGet(CStage* stage, CPlayer* player) {
@@ -363,6 +364,7 @@ void CItemTimeStop::OnGet(CStage* stage, CPlayer* player) {
   if (!player) return;
   Hold(player, 2);
   m_pStage = stage;
+  m_bRunning = 1;
   if (stage) stage->PauseObjects(1, 0);
   m_vCockpitPosition.x = 130.0f;
   m_vCockpitPosition.y = 0.0f;
@@ -379,9 +381,11 @@ void CItemTimeStop::EndFreeze() {
   if (m_pStage) m_pStage->PauseObjects(0, 0);
   m_pStage = nullptr;
   m_pHolder = nullptr;
+  m_bRunning = 0;
 }
 
 int CItemTimeStop::DrawIcon(LPDIRECT3DDEVICE7 device) {
+  if (!m_bRunning) return 1;
   const DWORD now = Now();
   if (m_nIconState == 0) {
     if (now - m_dwStart > BLINK_AFTER) {

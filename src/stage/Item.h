@@ -192,12 +192,14 @@ class CItemTimeStop : public CItem {
   int DrawIcon(LPDIRECT3DDEVICE7 device) override;
   void OnGet(CStage* stage, CPlayer* player) override;
   // 1 while the freeze holds.
-  int IsRunning() const { return m_pStage != nullptr; }
+  int IsRunning() const { return m_bRunning; }
+  int IsIconHidden() const { return m_bIconHidden; }
   // Ends the freeze now (the time ran out, or the stage goes away).
   void EndFreeze();
 
  private:
   CStage* m_pStage = nullptr;
+  int m_bRunning = 0;
   DWORD m_dwStart = 0;
   DWORD m_dwDuration = DURATION;
   int m_nIconState = 0;

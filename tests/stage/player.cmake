@@ -1,0 +1,11 @@
+# Tests of the players, the items and the item set, and the cockpit, on the headless device with
+# the game's own records, parameters and pictures copied from the game folder.
+foreach(_t player item cockpit)
+  vz_add_test(stage_${_t}_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_${_t}.cpp
+              LIBS vz_app vz_sound
+              LABELS stage)
+  target_include_directories(stage_${_t}_test PRIVATE ${PROJECT_SOURCE_DIR}/tests/graphics
+                             ${PROJECT_SOURCE_DIR}/tests/scenes)
+  target_compile_definitions(stage_${_t}_test PRIVATE VZ_GAME_DIR="${VZ_GAME_DIR}")
+  add_dependencies(stage_${_t}_test game_content)
+endforeach()
