@@ -161,4 +161,48 @@ TEST(EndToEndTest, AQuitRequestFromOutsideEndsTheProgramWithZero) {
   EXPECT_EQ(access(started.c_str(), F_OK), 0);
 }
 
+// The way out through the title: Space leaves the caution screen, the splash logo runs, Space
+// skips the title's intro, Up takes the menu from 1P round the top to quit, Space decides it, and
+// the program ends by itself with 0. Captures show the logo at rest over the menu, then the quit
+// bar in the menu's window.
+TEST(EndToEndTest, TheTitleMenusQuitEntryEndsTheProgramWithZero) {
+  apptest::Picture titleLogo, quitBar;
+  ASSERT_TRUE(apptest::ReadBmp(GameFolder() + "/Title/TitleLogo.bmp", &titleLogo)) << "the game content is missing";
+  ASSERT_TRUE(apptest::ReadBmp(GameFolder() + "/Title/TitleBar4.bmp", &quitBar));
+  const std::string work = WorkFolder();
+  const std::string script = work + "/title_script.txt";
+  const std::string title = work + "/title.bmp", menu = work + "/title_quit.bmp";
+  std::remove(title.c_str());
+  std::remove(menu.c_str());
+  {
+    // Game time runs with the frames: the caution screen ends at about 6.3 s, the logo at about
+    // 9.2 s; the title's own intro would end at about 10.3 s.
+    std::ofstream out(script);
+    out << "# caution, logo, title intro skipped, menu to quit, fire\n";
+    out << "6000 key Space 200\n";
+    out << "9700 key Space 200\n";
+    out << "10600 capture " << title << "\n";
+    out << "11000 key Up 200\n";
+    out << "11800 capture " << menu << "\n";
+    out << "12200 key Space 200\n";
+  }
+  const Outcome outcome = RunGame(script, 40);
+  ASSERT_TRUE(outcome.exited) << "the game did not end\n" << outcome.errors;
+  EXPECT_EQ(outcome.code, 0) << outcome.errors;
+  EXPECT_EQ(outcome.errors.find("Fail to"), std::string::npos) << outcome.errors;
+
+  apptest::Picture shot;
+  ASSERT_TRUE(apptest::ReadBmp(title, &shot));
+  EXPECT_GT(LogoCoverage(titleLogo, shot), 0.9) << "the title logo was not on screen";
+  ASSERT_TRUE(apptest::ReadBmp(menu, &shot));
+  EXPECT_GT(LogoCoverage(titleLogo, shot), 0.9) << "the title logo was not on screen";
+  // The quit bar's label sits in the menu's window.
+  apptest::Picture label;
+  label.width = 272;
+  label.height = 59;
+  for (int y = 12; y < 71; ++y)
+    for (int x = 63; x < 335; ++x) label.rgb.push_back(quitBar.rgb[static_cast<size_t>(y) * quitBar.width + x]);
+  EXPECT_GT(LogoCoverage(label, shot), 0.9) << "the quit bar was not in the menu";
+}
+
 }  // namespace
