@@ -159,7 +159,7 @@ int CStage::SetupStage(LPDIRECT3DDEVICE7 device, int id, int mode) {
   SetupGates(device);
   SetupPlayers(device);
 
-  for (int enemyID : record->GetIntArray("ENEMY")) {
+  for (int enemyID : record->GetIntArray("ENEMY_NUM")) {
     CElasticRecord* enemyTemplate = CCharTemplateSet::GetInstance()->GetEnemyTemplate(enemyID);
     if (enemyTemplate == nullptr) continue;
     const int number = enemyTemplate->GetInt("NUMBER");

@@ -7,3 +7,13 @@ vz_add_test(stage_content_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_stage_cont
             LIBS vz_stage LABELS stage content)
 target_compile_definitions(stage_content_test PRIVATE VZ_GAME_DIR="${VZ_GAME_DIR}")
 add_dependencies(stage_content_test game_content)
+# The whole stage on the headless device, with the game's records and pictures and a few test
+# stages of its own.
+foreach(_t states frames)
+  vz_add_test(stage_${_t}_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_stage_${_t}.cpp
+              LIBS vz_app vz_sound LABELS stage)
+  target_include_directories(stage_${_t}_test PRIVATE ${PROJECT_SOURCE_DIR}/tests/graphics
+                             ${PROJECT_SOURCE_DIR}/tests/scenes)
+  target_compile_definitions(stage_${_t}_test PRIVATE VZ_GAME_DIR="${VZ_GAME_DIR}")
+  add_dependencies(stage_${_t}_test game_content)
+endforeach()

@@ -1,0 +1,284 @@
+// The stage's pictures: the drop banners, the clear girls, the clear bonus's slides and counts, and
+// golden frames of a whole stage (READY on stage 1, play with balls and a wire, the clear bonus).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "stage_support.h"
+
+namespace {
+
+using stagetest::StageFixture;
+
+// A 24-bit bottom-up BMP as rows of R, G, B from the top.
+bool ReadBmpRgb(const char* path, int* w, int* h, std::vector<uint8_t>* rgb) {
+  FILE* f = std::fopen(path, "rb");
+  if (!f) return false;
+  std::vector<uint8_t> d;
+  uint8_t buffer[4096];
+  size_t n;
+  while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) d.insert(d.end(), buffer, buffer + n);
+  std::fclose(f);
+  if (d.size() < 54) return false;
+  auto u32 = [&](size_t o) { return d[o] | d[o + 1] << 8 | d[o + 2] << 16 | static_cast<uint32_t>(d[o + 3]) << 24; };
+  const uint32_t off = u32(10);
+  *w = static_cast<int>(u32(18));
+  *h = static_cast<int>(u32(22));
+  const size_t stride = (static_cast<size_t>(*w) * 3 + 3) / 4 * 4;
+  if (d.size() < off + stride * static_cast<size_t>(*h)) return false;
+  rgb->resize(static_cast<size_t>(*w) * *h * 3);
+  for (int y = 0; y < *h; ++y)
+    for (int x = 0; x < *w; ++x) {
+      const uint8_t* p = &d[off + (static_cast<size_t>(*h - 1 - y)) * stride + static_cast<size_t>(x) * 3];
+      uint8_t* q = &(*rgb)[(static_cast<size_t>(y) * *w + x) * 3];
+      q[0] = p[2];
+      q[1] = p[1];
+      q[2] = p[0];
+    }
+  return true;
+}
+
+class StageFramesTest : public StageFixture {
+ protected:
+};
+
+TEST_F(StageFramesTest, ABannerDropsSquashesRestsAndHolds) {
+  CStageStart banner;
+  ASSERT_EQ(1, banner.Load(DirectDraw()));
+  const int w = banner.GetWidth(), h = banner.GetHeight();
+  EXPECT_TRUE(banner.IsStopped());
+  banner.Start();
+  EXPECT_FLOAT_EQ(-20.0f, banner.GetPos().y);
+  EXPECT_FLOAT_EQ(340.0f + w / 2, banner.GetPos().x);
+  int updates = 0;
+  while (banner.GetState() == CStageBanner::STATE_DROP) {
+    BeginUpdatePass();
+    banner.Update();
+    ++updates;
+  }
+  EXPECT_EQ(16, updates);
+  EXPECT_FLOAT_EQ(300.0f, banner.GetPos().y);
+  // The squash: scale y falls then springs back; x keeps the area.
+  float lowest = 1.0f;
+  updates = 0;
+  while (banner.GetState() == CStageBanner::STATE_SQUASH) {
+    BeginUpdatePass();
+    banner.Update();
+    lowest = std::min(lowest, banner.GetScale().y);
+    if (banner.GetState() == CStageBanner::STATE_SQUASH) {
+      EXPECT_NEAR(1.0f, banner.GetScale().x * banner.GetScale().y, 1e-4);
+    }
+    ++updates;
+  }
+  EXPECT_LT(lowest, 0.9f);
+  EXPECT_GE(updates, 5);
+  EXPECT_LE(updates, 20);
+  // At rest: top-left at (340, 149).
+  EXPECT_EQ(CStageBanner::STATE_REST, banner.GetState());
+  EXPECT_FLOAT_EQ(340.0f + w / 2, banner.GetPos().x);
+  EXPECT_FLOAT_EQ(149.0f + h, banner.GetPos().y);
+  // 1000 ms of rest, then done (more than 1000 ms: 61 updates).
+  for (int i = 0; i < 60; ++i) {
+    BeginUpdatePass();
+    banner.Update();
+  }
+  EXPECT_EQ(CStageBanner::STATE_REST, banner.GetState());
+  BeginUpdatePass();
+  banner.Update();
+  EXPECT_EQ(CStageBanner::STATE_DONE, banner.GetState());
+}
+
+TEST_F(StageFramesTest, ABannerWithoutPictureStillFinishes) {
+  CGameOver banner;
+  // No DirectDraw object: nothing loads, and the animation runs all the same.
+  EXPECT_EQ(0, banner.Load(nullptr));
+  banner.Start();
+  for (int i = 0; i < 400 && banner.GetState() != CStageBanner::STATE_DONE; ++i) {
+    BeginUpdatePass();
+    banner.Update();
+  }
+  EXPECT_EQ(CStageBanner::STATE_DONE, banner.GetState());
+  BeginDrawPass();
+  EXPECT_EQ(1, banner.Draw(Back()));
+}
+
+TEST_F(StageFramesTest, ABannerPartlyOffTheScreenIsClippedNotShifted) {
+  CTimeUp banner;
+  ASSERT_EQ(1, banner.Load(DirectDraw()));
+  banner.Start();
+  // Eight drops: the bottom edge at 140, so the picture's top 11 rows are above the screen.
+  for (int i = 0; i < 8; ++i) {
+    BeginUpdatePass();
+    banner.Update();
+  }
+  BeginDrawPass();
+  ASSERT_EQ(1, banner.Draw(Back()));
+  // Rows 0-139 hold the picture's rows 11-150, as the picture itself has them; row 140 and below
+  // stay white.
+  std::vector<uint8_t> rgb;
+  int w = 0, h = 0;
+  ASSERT_TRUE(ReadBmpRgb("Stage/StageTimeUp.bmp", &w, &h, &rgb));
+  int same = 0, total = 0;
+  for (int y = 0; y < 140; y += 7) {
+    for (int x = 0; x < w; x += 5) {
+      const uint8_t* p = &rgb[(static_cast<size_t>(y + 11) * w + x) * 3];
+      if (p[0] == 0 && p[1] == 255 && p[2] == 0) continue;  // keyed
+      ++total;
+      const vztest::Rgb got = PixelRgb(101 + x, y);
+      same += (std::abs(got.r - p[0]) <= 8 && std::abs(got.g - p[1]) <= 4 && std::abs(got.b - p[2]) <= 8) ? 1 : 0;
+    }
+  }
+  EXPECT_GT(total, 100);
+  EXPECT_EQ(total, same);
+  for (int x = 0; x < 640; x += 4) EXPECT_EQ((vztest::Rgb{255, 255, 255}), PixelRgb(x, 141)) << x;
+}
+
+TEST_F(StageFramesTest, TheGirlsOfTheModeFlyInAndArrive) {
+  struct Case {
+    int mode;
+    bool girl1, girl2;
+  } const cases[] = {{0, true, false}, {1, false, true}, {2, true, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mode);
+    CStageClearGirl girls;
+    ASSERT_EQ(1, girls.Load(DirectDraw(), c.mode));
+    girls.Start();
+    const D3DVECTOR start1 = girls.GetGirl(0).vPos, start2 = girls.GetGirl(1).vPos;
+    int updates = 0;
+    while (!girls.IsArrived() && updates < 500) {
+      girls.Update();
+      ++updates;
+    }
+    EXPECT_TRUE(girls.IsArrived());
+    EXPECT_LT(updates, 100);
+    EXPECT_EQ(c.girl1, girls.GetGirl(0).bArrived);
+    EXPECT_EQ(c.girl2, girls.GetGirl(1).bArrived);
+    if (!c.girl1) {
+      EXPECT_FLOAT_EQ(start1.x, girls.GetGirl(0).vPos.x);
+    }
+    if (!c.girl2) {
+      EXPECT_FLOAT_EQ(start2.x, girls.GetGirl(1).vPos.x);
+    }
+  }
+  // The data's targets: 42 alone, 60 for the second alone, 2 and 168 together.
+  CStageClearGirl both;
+  both.Load(DirectDraw(), 2);
+  both.Start();
+  both.ArriveAll();
+  EXPECT_FLOAT_EQ(2.0f, both.GetGirl(0).vPos.x);
+  EXPECT_FLOAT_EQ(168.0f, both.GetGirl(1).vPos.x);
+}
+
+TEST_F(StageFramesTest, AGirlLineWithTooFewValuesKeepsItsDefaults) {
+  stagetest::WriteGameText("Data/param.txt", "CLEAR_GIRL_1P -30, 2, 99\nCLEAR_GIRL_2P -70, 3, 80, 10\n");
+  CStageClearGirl girls;
+  girls.Load(DirectDraw(), 0);
+  EXPECT_FLOAT_EQ(-90.0f, girls.GetGirl(0).fStartSpeed);
+  EXPECT_FLOAT_EQ(42.0f, girls.GetGirl(0).fTargetX);
+  EXPECT_FLOAT_EQ(34.0f, girls.GetGirl(0).vStart.y);
+  girls.Load(DirectDraw(), 1);
+  EXPECT_FLOAT_EQ(-70.0f, girls.GetGirl(1).fStartSpeed);
+  EXPECT_FLOAT_EQ(80.0f, girls.GetGirl(1).fTargetX);
+  EXPECT_FLOAT_EQ(10.0f, girls.GetGirl(1).vStart.y);
+}
+
+// The bonus on its own: intro, slides, wait, count, done.
+class ClearBonusTest : public StageFixture {
+ protected:
+  // Runs update passes until the bonus reaches the state; answers how many.
+  int UpdatesUntil(int state, int limit = 2000) {
+    int n = 0;
+    while (bonus_.GetState() != state && n < limit) {
+      BeginUpdatePass();
+      bonus_.Update();
+      ++n;
+    }
+    return n;
+  }
+  CStageClearTimeBonus bonus_;
+};
+
+TEST_F(ClearBonusTest, SecondsCountDownWhilePointsCountUpByAHundred) {
+  bonus_.SetSeconds(25);
+  bonus_.SetMode(0);
+  ASSERT_EQ(1, bonus_.Setup(DirectDraw()));
+  bonus_.Reset();
+  bonus_.Start();
+  EXPECT_EQ(CStageClearTimeBonus::STATE_INTRO, bonus_.GetState());
+  UpdatesUntil(CStageClearTimeBonus::STATE_SLIDE);
+  ASSERT_EQ(CStageClearTimeBonus::STATE_SLIDE, bonus_.GetState());
+  UpdatesUntil(CStageClearTimeBonus::STATE_WAIT);
+  // The slides end on their targets.
+  EXPECT_FLOAT_EQ(336.0f, bonus_.GetPictureMove().vPos.x);
+  EXPECT_FLOAT_EQ(526.0f, bonus_.GetPointsMove().vPos.x);
+  EXPECT_FLOAT_EQ(-205.0f, bonus_.GetSecondsMove().vPos.x);
+  EXPECT_FLOAT_EQ(-263.0f, bonus_.GetSecondsMove().vPos.y);
+  // 200 ms of wait (13 updates), then the count.
+  EXPECT_EQ(13, UpdatesUntil(CStageClearTimeBonus::STATE_COUNT));
+  ForgetSounds();
+  int lastSeconds = 25, lastPoints = 0;
+  int updates = 0;
+  while (bonus_.GetState() == CStageClearTimeBonus::STATE_COUNT && updates < 500) {
+    BeginUpdatePass();
+    bonus_.Update();
+    const int s = bonus_.GetSecondsNumber().GetCount().GetValue();
+    const int p = bonus_.GetPointsNumber().GetValue();
+    EXPECT_LE(s, lastSeconds);
+    EXPECT_GE(p, lastPoints);
+    EXPECT_EQ((25 - s) * 100, p);
+    lastSeconds = s;
+    lastPoints = p;
+    ++updates;
+  }
+  EXPECT_EQ(0, lastSeconds);
+  EXPECT_EQ(2500, lastPoints);
+  // One tick sound per count update.
+  EXPECT_EQ(static_cast<size_t>(updates), Sounds().size());
+  UpdatesUntil(CStageClearTimeBonus::STATE_DONE, 5);
+  EXPECT_EQ(CStageClearTimeBonus::STATE_DONE, bonus_.GetState());
+}
+
+TEST_F(ClearBonusTest, WithNoSecondsLeftTheCountEndsAtOnce) {
+  bonus_.SetSeconds(0);
+  ASSERT_EQ(1, bonus_.Setup(DirectDraw()));
+  bonus_.Reset();
+  bonus_.Start();
+  UpdatesUntil(CStageClearTimeBonus::STATE_COUNT);
+  const int n = UpdatesUntil(CStageClearTimeBonus::STATE_DONE);
+  EXPECT_LE(n, 4);
+  EXPECT_EQ(0, bonus_.GetPointsNumber().GetValue());
+}
+
+TEST_F(ClearBonusTest, TheSecondsKeepMinutesLeftOfSecondsWhileTheySlide) {
+  bonus_.SetSeconds(75);  // 1:15
+  ASSERT_EQ(1, bonus_.Setup(DirectDraw()));
+  bonus_.Reset();
+  bonus_.Start();
+  UpdatesUntil(CStageClearTimeBonus::STATE_SLIDE);
+  for (int i = 0; i < 5; ++i) {
+    BeginUpdatePass();
+    bonus_.Update();
+  }
+  // Draw the numbers alone on white: the minutes digit stands left of the seconds digits.
+  BeginDrawPass();
+  ASSERT_EQ(D3D_OK, Device()->BeginScene());
+  bonus_.DrawNumbers(Device());
+  Device()->EndScene();
+  const float ox = bonus_.GetSecondsMove().vPos.x, oy = -bonus_.GetSecondsMove().vPos.y;
+  auto inked = [&](int cx) {
+    int n = 0;
+    for (int y = static_cast<int>(48 + oy) - 14; y < static_cast<int>(48 + oy) + 14; ++y)
+      for (int x = cx - 10; x < cx + 10; ++x)
+        if (x >= 0 && x < 640 && y >= 0 && y < 480 && !(PixelRgb(x, y) == (vztest::Rgb{255, 255, 255}))) ++n;
+    return n;
+  };
+  EXPECT_GT(inked(static_cast<int>(511 + ox)), 10);
+  EXPECT_GT(inked(static_cast<int>(574 + ox)), 10);
+  EXPECT_EQ(CStageClearTimeBonus::STATE_SLIDE, bonus_.GetState());
+}
+
+}  // namespace

@@ -1,0 +1,272 @@
+// The whole stage, frame by frame: set-up, READY, play, the clear and its bonus, a player down and
+// the retry, time up, game over, and the sound requests of each path.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "sound/BgmWave.h"
+#include "stage_support.h"
+
+namespace {
+
+using stagetest::StageFixture;
+typedef std::vector<std::string> Names;
+
+class StageStatesTest : public StageFixture {};
+
+TEST_F(StageStatesTest, SetupBuildsStageOneAndStartsInReady) {
+  ASSERT_EQ(1, Setup(1, CStage::MODE_PLAYER1));
+  EXPECT_EQ(CStage::STATE_READY, stage_.GetState());
+  EXPECT_EQ(1, stage_.GetStageID());
+  EXPECT_EQ("Morning Meadow", stage_.GetTitle());
+  EXPECT_EQ(80, stage_.GetTime());
+  EXPECT_EQ(80, stage_.GetClock().GetValue());
+  EXPECT_EQ(1, stage_.GetStageNumber().GetValue());
+  ASSERT_EQ(1u, stage_.GetBalls().size());
+  EXPECT_EQ(1812, stage_.GetBalls()[0]->GetID());
+  // The big ball is in play and counts for its whole tree.
+  EXPECT_EQ(1, stage_.CountBalls());
+  // 44 frame blocks and no others on stage 1.
+  EXPECT_EQ(44u, CBlockSet::GetInstance()->GetBlocks().size());
+  // Both players exist; only the first plays in mode 0.
+  ASSERT_EQ(2u, stage_.GetPlayers().size());
+  EXPECT_FALSE(PlayerOf(0)->IsOut());
+  EXPECT_TRUE(PlayerOf(1)->IsOut());
+  EXPECT_EQ(1, stage_.CountActivePlayers());
+  EXPECT_EQ(1, stage_.CountLivePlayers());
+  EXPECT_EQ(3, PlayerOf(0)->GetLives());
+  // Layout (8, 1) stands the player on the floor: centre 32 above row 352, x = 8 * 16 + 24.
+  EXPECT_FLOAT_EQ(152.0f, PlayerOf(0)->GetStartPosition().x);
+  EXPECT_FLOAT_EQ(-320.0f, PlayerOf(0)->GetStartPosition().y);
+  // The banners are loaded before the ready banner starts: it drops at its own place.
+  EXPECT_NE(nullptr, stage_.GetStageStart().GetSurface());
+  EXPECT_FLOAT_EQ(340.0f + stage_.GetStageStart().GetWidth() / 2, stage_.GetStageStart().GetPos().x);
+  EXPECT_FALSE(stage_.GetStageStart().IsStopped());
+  EXPECT_EQ(Names({"AreYouReady"}), Sounds());
+  EXPECT_NE(nullptr, stage_.GetBackSurface());
+}
+
+TEST_F(StageStatesTest, ModesChooseThePlayers) {
+  struct Case {
+    int mode;
+    bool firstOut, secondOut;
+  } const cases[] = {{CStage::MODE_PLAYER1, false, true},
+                     {CStage::MODE_PLAYER2, true, false},
+                     {CStage::MODE_BOTH, false, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mode);
+    ASSERT_EQ(1, Setup(1, c.mode));
+    EXPECT_EQ(c.firstOut, PlayerOf(0)->IsOut() != 0);
+    EXPECT_EQ(c.secondOut, PlayerOf(1)->IsOut() != 0);
+    Leave();
+  }
+  // A player of the mode without lives stays out.
+  g_playerRecords[1].nLives = 0;
+  ASSERT_EQ(1, Setup(1, CStage::MODE_BOTH));
+  EXPECT_TRUE(PlayerOf(1)->IsOut());
+  EXPECT_EQ(1, stage_.CountLivePlayers());
+  Leave();
+  EXPECT_EQ(0, g_playerRecords[1].nLives);
+}
+
+TEST_F(StageStatesTest, AStageWithoutRecordEndsAtOnceWithAMessage) {
+  vztest::CapturedDebugText().clear();
+  EXPECT_EQ(0, Setup(42, CStage::MODE_PLAYER1));
+  EXPECT_EQ(CStage::STATE_ENDED, stage_.GetState());
+  EXPECT_NE(std::string::npos, vztest::CapturedDebugText().find("SetupStage(42)"));
+  EXPECT_TRUE(stage_.GetBalls().empty());
+  Ticks(5);
+  EXPECT_EQ(CStage::STATE_ENDED, stage_.GetState());
+}
+
+TEST_F(StageStatesTest, ReadyDropsTheBannerThenPlayStartsWithTheMusic) {
+  ASSERT_EQ(1, Setup(1, CStage::MODE_PLAYER1));
+  // 16 drops of 20 px to 300, a few squash steps, then 1000 ms of rest.
+  Ticks(16);
+  EXPECT_EQ(CStageBanner::STATE_SQUASH, stage_.GetStageStart().GetState());
+  const int ticks = TicksWhile(CStage::STATE_READY);
+  EXPECT_GE(ticks, 60);
+  EXPECT_LE(ticks, 80);
+  EXPECT_EQ(CStage::STATE_PLAY, stage_.GetState());
+  EXPECT_EQ(Names({"AreYouReady", "LetsGo"}), Sounds());
+  // In ready nothing moved; now the ball does.
+  const D3DVECTOR before = stage_.GetBalls()[0]->GetPosition();
+  Ticks(10);
+  const D3DVECTOR after = stage_.GetBalls()[0]->GetPosition();
+  EXPECT_NE(before.x, after.x);
+}
+
+TEST_F(StageStatesTest, TheClockCountsDownWhilePlayGoesOnAndBlinksFromTen) {
+  ASSERT_EQ(1, Setup(kBoxedStage, CStage::MODE_PLAYER1));
+  TicksWhile(CStage::STATE_READY);
+  EXPECT_EQ(99, stage_.GetClock().GetValue());
+  // One second is more than 1000 ms: 61 ticks (16.67 ms each) step it once.
+  Ticks(61);
+  EXPECT_EQ(98, stage_.GetClock().GetValue());
+  stage_.AddTime(-87);  // 11 left
+  Ticks(61);
+  EXPECT_EQ(10, stage_.GetClock().GetValue());
+  EXPECT_TRUE(stage_.IsClockBlinking());
+}
+
+TEST_F(StageStatesTest, ClearThenBonusThenTheStageIsFinished) {
+  ASSERT_EQ(1, Setup(kBoxedStage, CStage::MODE_PLAYER1));
+  TicksWhile(CStage::STATE_READY);
+  ASSERT_EQ(CStage::STATE_PLAY, stage_.GetState());
+  Ticks(30);
+  EXPECT_EQ(99, stage_.GetClock().GetValue());
+  ForgetSounds();
+  // Wires split the ball, then its two children: the field is empty and the stage cleared in the
+  // same frame.
+  HitBalls();
+  Tick();
+  EXPECT_EQ(CStage::STATE_PLAY, stage_.GetState());
+  EXPECT_EQ(2, stage_.CountBalls());
+  HitBalls();
+  Tick();
+  ASSERT_EQ(CStage::STATE_CLEAR, stage_.GetState());
+  EXPECT_EQ(0, stage_.CountBalls());
+  const int scoreAtClear = PlayerOf(0)->GetScore();
+  const int seconds = stage_.GetClock().GetValue();
+  EXPECT_GE(seconds, 97);
+  // Phase 1 sets the bonus up at once; the clock leaves the number set.
+  Tick();
+  EXPECT_EQ(2, stage_.GetClearPhase());
+  EXPECT_EQ(seconds, stage_.GetClearBonus().GetSeconds());
+  EXPECT_EQ(0, stage_.GetClearBonus().GetMode());
+  EXPECT_STREQ("", CBgmWave::GetInstance()->GetFileName());
+  TicksWhile(CStage::STATE_CLEAR, 2000);
+  ASSERT_EQ(CStage::STATE_CLEAR_FINISHED, stage_.GetState());
+  EXPECT_EQ(CStageClearTimeBonus::STATE_DONE, stage_.GetClearBonus().GetState());
+  EXPECT_EQ(seconds * 100, stage_.GetClearBonus().GetPointsNumber().GetValue());
+  EXPECT_EQ(scoreAtClear + seconds * 100, PlayerOf(0)->GetScore());
+  // After the free walk the player takes the clear pose.
+  EXPECT_EQ(CPlayer::STATE_CLEAR, PlayerOf(0)->GetState());
+  // Sounds: the balls breaking, then the clear voice and one tick per count update.
+  const Names runs = SoundRuns();
+  // (The player's clear voice comes with the clear pose, while the bonus counts.)
+  EXPECT_EQ(Names({"VobBroken", "VobClear", "ClearBonus1", "1pStageClear", "ClearBonus1"}), runs);
+  // The stage stays finished until the scene manager leaves it; the score carries over.
+  Ticks(30);
+  EXPECT_EQ(CStage::STATE_CLEAR_FINISHED, stage_.GetState());
+  Leave();
+  EXPECT_EQ(scoreAtClear + seconds * 100, g_playerRecords[0].nScore);
+  EXPECT_EQ(3, g_playerRecords[0].nLives);
+}
+
+TEST_F(StageStatesTest, OnTheLastStageLivesTurnIntoPoints) {
+  // Stage 10 of this data set is the boxed stage.
+  stagetest::WriteGameText("Data/stage.txt",
+                           "DATA 10, Last, 99, .\\Stage\\Back10.bmp, .\\Data\\Boxed.txt, .\\Stage\\Clear10.bmp, "
+                           ".\\Data\\Clear10.txt, .\\sound\\VobStageBGM.wav\n",
+                           true);
+  CCharTemplateSet::GetInstance()->LoadAll();
+  ASSERT_EQ(1, Setup(10, CStage::MODE_PLAYER1));
+  TicksWhile(CStage::STATE_READY);
+  for (int i = 0; i < 3 && stage_.GetState() == CStage::STATE_PLAY; ++i) {
+    HitBalls();
+    Tick();
+  }
+  ASSERT_EQ(CStage::STATE_CLEAR, stage_.GetState());
+  ForgetSounds();
+  while (stage_.GetState() == CStage::STATE_CLEAR && stage_.GetClearPhase() < 4) Tick();
+  const int before = PlayerOf(0)->GetScore();
+  TicksWhile(CStage::STATE_CLEAR, 2000);
+  ASSERT_EQ(CStage::STATE_CLEAR_FINISHED, stage_.GetState());
+  EXPECT_EQ(0, PlayerOf(0)->GetLives());
+  EXPECT_EQ(before + 30000, PlayerOf(0)->GetScore());
+  int bonus2 = 0;
+  for (const std::string& name : Sounds()) bonus2 += name == "ClearBonus2" ? 1 : 0;
+  EXPECT_EQ(3, bonus2);
+}
+
+TEST_F(StageStatesTest, APlayerDownRetriesTheStageWithOneLifeLess) {
+  ASSERT_EQ(1, Setup(kFallingStage, CStage::MODE_PLAYER1));
+  TicksWhile(CStage::STATE_READY);
+  // The ball touches the player in the very tick play starts.
+  ASSERT_EQ(CStage::STATE_PLAYER_DOWN, stage_.GetState());
+  EXPECT_EQ(Names({"AreYouReady", "LetsGo"}), Sounds());
+  ForgetSounds();
+  EXPECT_EQ(CStage::STATE_PLAY, stage_.GetNextState());
+  EXPECT_EQ(2, PlayerOf(0)->GetLives());
+  // The pause: nothing moves, no clock step, for the hit delay (1000 ms in the data).
+  const int paused = TicksWhile(CStage::STATE_PLAYER_DOWN);
+  EXPECT_GE(paused, 60);
+  EXPECT_LE(paused, 62);
+  // Play again only until the knocked player has left play; then the stage retries at READY.
+  TicksWhile(CStage::STATE_PLAY, 600);
+  ASSERT_EQ(CStage::STATE_READY, stage_.GetState());
+  EXPECT_EQ(2, PlayerOf(0)->GetLives());
+  EXPECT_FALSE(PlayerOf(0)->IsOut());
+  EXPECT_EQ(stage_.GetTime(), stage_.GetClock().GetValue());
+  EXPECT_EQ(1, stage_.CountBalls());  // the ball whole again, back at its start
+  EXPECT_TRUE(stage_.GetHitPlayers().empty());
+  // Sounds: the hit, the down voice after the pause (no "LetsGo" on leaving the pause), READY.
+  const Names runs = SoundRuns();
+  ASSERT_GE(runs.size(), 2u);
+  EXPECT_EQ("1pPlayerDown", runs[runs.size() - 2]);
+  EXPECT_EQ("AreYouReady", runs.back());
+  for (const std::string& name : runs) EXPECT_NE("LetsGo", name);
+  // The music goes on through the retry.
+  TicksWhile(CStage::STATE_READY);
+  EXPECT_EQ("LetsGo", Sounds().back());
+}
+
+TEST_F(StageStatesTest, TimeUpRetriesThenTheLastLifeEndsTheGame) {
+  ASSERT_EQ(1, Setup(kShortStage, CStage::MODE_BOTH));
+  EXPECT_EQ(3, stage_.GetTime());
+  for (int life = 3; life >= 1; --life) {
+    SCOPED_TRACE(life);
+    TicksWhile(CStage::STATE_READY);
+    ASSERT_EQ(CStage::STATE_PLAY, stage_.GetState());
+    ForgetSounds();
+    // Three seconds of more than 1000 ms each.
+    const int ticks = TicksWhile(CStage::STATE_PLAY, 400);
+    EXPECT_GE(ticks, 180);
+    EXPECT_LE(ticks, 184);
+    ASSERT_EQ(CStage::STATE_PLAYER_DOWN, stage_.GetState());
+    EXPECT_EQ(CStage::STATE_TIME_UP, stage_.GetNextState());
+    // Both players were knocked down by the time and lost one life each.
+    for (int p = 0; p < 2; ++p) {
+      EXPECT_EQ(life - 1, PlayerOf(p)->GetLives()) << p;
+      EXPECT_EQ(CPlayer::STATE_KNOCKED_DOWN, PlayerOf(p)->GetState()) << p;
+    }
+    TicksWhile(CStage::STATE_PLAYER_DOWN);
+    ASSERT_EQ(CStage::STATE_TIME_UP, stage_.GetState());
+    EXPECT_EQ(Names({"1pPlayerDown", "2pPlayerDown"}), Sounds());
+    TicksWhile(CStage::STATE_TIME_UP);
+    if (life > 1) {
+      ASSERT_EQ(CStage::STATE_READY, stage_.GetState());
+      EXPECT_EQ(3, stage_.GetClock().GetValue());
+      EXPECT_EQ(Names({"1pPlayerDown", "2pPlayerDown", "AreYouReady"}), Sounds());
+    }
+  }
+  ASSERT_EQ(CStage::STATE_GAME_OVER, stage_.GetState());
+  EXPECT_EQ(Names({"1pPlayerDown", "2pPlayerDown", "VobGameover", "GameOver"}), Sounds());
+  TicksWhile(CStage::STATE_GAME_OVER);
+  EXPECT_EQ(CStage::STATE_GAME_OVER_FINISHED, stage_.GetState());
+  Leave();
+  EXPECT_EQ(0, g_playerRecords[0].nLives);
+  EXPECT_EQ(0, g_playerRecords[1].nLives);
+}
+
+TEST_F(StageStatesTest, TimeUpTakesNoSecondLifeFromAPlayerABallKnocked) {
+  ASSERT_EQ(1, Setup(kFallingStage, CStage::MODE_PLAYER1));
+  TicksWhile(CStage::STATE_READY);
+  TicksWhile(CStage::STATE_PLAY, 300);
+  ASSERT_EQ(CStage::STATE_PLAYER_DOWN, stage_.GetState());
+  ASSERT_EQ(2, PlayerOf(0)->GetLives());
+  // The clock runs out while the knocked player is still flying off.
+  TicksWhile(CStage::STATE_PLAYER_DOWN);
+  ASSERT_EQ(CStage::STATE_PLAY, stage_.GetState());
+  ASSERT_FALSE(PlayerOf(0)->IsOut());
+  stage_.AddTime(-stage_.GetClock().GetValue());
+  Tick();
+  EXPECT_EQ(CStage::STATE_PLAYER_DOWN, stage_.GetState());
+  EXPECT_EQ(CStage::STATE_TIME_UP, stage_.GetNextState());
+  EXPECT_EQ(2, PlayerOf(0)->GetLives());
+  EXPECT_TRUE(stage_.GetHitPlayers().empty());
+}
+
+}  // namespace
