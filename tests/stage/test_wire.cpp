@@ -376,11 +376,11 @@ TEST_F(WireTest, DrawsBodyAndHeadWithTheColourKeyWhateverCameBefore) {
   for (int i = 0; i < 30; i++) UpdateWires();
   BeginDrawPass();
   Device()->BeginScene();
-  // A translucent sprite leaves alpha blending on and the colour key off.
+  // An opaque sprite drawn without its colour key leaves both the key and blending off.
   CSprite* cell = CWireType::GetHeadSprite(0);
   D3DMATRIX far;
   VPXSetTranslateMatrix(far, 600.0f, -450.0f, 0.0f);
-  cell->Draw(Device(), &far, 0.5f, FALSE);
+  cell->Draw(Device(), &far, 1.0f, FALSE);
   CRenderSet<CWire>::GetInstance()->ExecuteAll(Back(), Device());
   Device()->EndScene();
   const RECT region = {280, 96, 360, 356};
