@@ -4,12 +4,16 @@
 #include <unistd.h>
 
 #include <climits>
+#include <filesystem>
 #include <string>
 
 #include "app/Input.h"
 #include "app/globals.h"
+#include "core/CharTemplateSet.h"
 #include "scene_support.h"
 #include "scenes/SceneManager.h"
+#include "stage/BlockSet.h"
+#include "stage/Player.h"
 
 namespace {
 
@@ -32,6 +36,7 @@ class SceneManagerTest : public scenetest::SceneFixture {
     SceneFixture::SetUp();
     if (HasFatalFailure()) return;
     scenetest::WriteFixturePictures();
+    CopyStageRecords();
     ASSERT_EQ(1, sm_.Init(Device()));
     ASSERT_EQ(1, sm_.Load(Device()));
     // The main window the quit entry closes.
@@ -52,7 +57,29 @@ class SceneManagerTest : public scenetest::SceneFixture {
     g_hWnd = nullptr;
     UnregisterClassA("SceneManagerTestWindow", nullptr);
     sm_.Release();
+    CBlockSet::GetInstance()->Clear();
+    CCharTemplateSet::DestroyInstance();
     SceneFixture::TearDown();
+  }
+
+  // The game's stage records and layouts in the scratch folder, so the stages the flow enters are
+  // real ones (their pictures are missing: the stage draws without them).
+  static void CopyStageRecords() {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    fs::create_directories("Data", ec);
+    for (const auto& entry : fs::directory_iterator(fs::path(VZ_GAME_DIR) / "Data")) {
+      const std::string name = entry.path().filename().string();
+      if (name == "param.txt") continue;  // every screen keeps its defaults
+      fs::copy_file(entry.path(), fs::path("Data") / name, fs::copy_options::overwrite_existing, ec);
+    }
+    CCharTemplateSet::GetInstance()->LoadAll();
+  }
+  // The stage's player of the number (null when the stage has none).
+  CPlayer* StagePlayer(int number) {
+    for (CPlayer* player : sm_.GetStage().GetPlayers())
+      if (player->GetPlayerNumber() == number) return player;
+    return nullptr;
   }
 
   // One tick as the frame function runs it.
@@ -198,8 +225,9 @@ TEST_F(SceneManagerTest, ADecidedMenuFadesToBlackThenStartsStageOne) {
       EXPECT_EQ(3, g_playerRecords[p].nLives);
       EXPECT_EQ(0, g_playerRecords[p].nScore);
     }
-    EXPECT_EQ(1, sm_.GetStage().GetStageNum());
-    EXPECT_EQ(c.mode, sm_.GetStage().GetGameMode());
+    EXPECT_EQ(1, sm_.GetStage().GetStageID());
+    EXPECT_EQ(c.mode, sm_.GetStage().GetMode());
+    EXPECT_EQ(CStage::STATE_READY, sm_.GetStage().GetState());
     EXPECT_EQ(CTitle::STATE_INTRO, sm_.GetTitle().GetState());
     EXPECT_EQ(0, g_closeMessages);
   }
@@ -217,7 +245,7 @@ TEST_F(SceneManagerTest, QuitFadesThenClosesTheWindowAndStops) {
   EXPECT_EQ(1, g_closeMessages);
   EXPECT_EQ(0, sm_.IsFading());
   // No stage was set up and the records were left alone.
-  EXPECT_EQ(0, sm_.GetStage().GetStageNum());
+  EXPECT_EQ(-1, sm_.GetStage().GetStageID());
   EXPECT_EQ(5, g_playerRecords[0].nExtendCount);
   EXPECT_EQ(1, g_playerRecords[0].nLives);
   // Nothing runs any more, not even a draw.
@@ -245,25 +273,33 @@ TEST_F(SceneManagerTest, GameOverLeadsToTheTitleAndTheNextGameStartsAfresh) {
   EXPECT_EQ(0, sm_.IsFading());
   StartGame(SM::MODE_ONE_PLAYER);
   EXPECT_EQ(1, sm_.GetStageNum());
-  EXPECT_EQ(1, sm_.GetStage().GetStageNum());
+  EXPECT_EQ(1, sm_.GetStage().GetStageID());
   EXPECT_EQ(3, g_playerRecords[0].nLives);
   EXPECT_EQ(0, g_playerRecords[0].nScore);
 }
 
 TEST_F(SceneManagerTest, ClearsGoStageByStageAndTheLastOneToTheEnding) {
   StartGame(SM::MODE_ONE_PLAYER);
-  g_playerRecords[0] = {4, 2, 777};
+  // The first player plays stage 1 to 4 burgers, a life lost and 777 points.
+  CPlayer* first = StagePlayer(0);
+  ASSERT_NE(nullptr, first);
+  for (int i = 0; i < 4; ++i) first->CountExtend();
+  first->LoseLife();
+  first->SetScore(777);
   for (int stage = 1; stage < 10; ++stage) {
     SCOPED_TRACE(stage);
     EXPECT_EQ(SM::STATE_STAGE, EndStage(CStage::STATE_CLEAR_FINISHED));
     TicksWhile(SM::STATE_STAGE_FADE);
     ASSERT_EQ(SM::STATE_STAGE, sm_.GetState());
     EXPECT_EQ(stage + 1, sm_.GetStageNum());
-    EXPECT_EQ(stage + 1, sm_.GetStage().GetStageNum());
+    EXPECT_EQ(stage + 1, sm_.GetStage().GetStageID());
+    EXPECT_EQ(CStage::STATE_READY, sm_.GetStage().GetState());
   }
   // Records carry over from stage to stage.
   EXPECT_EQ(777, g_playerRecords[0].nScore);
   EXPECT_EQ(2, g_playerRecords[0].nLives);
+  EXPECT_EQ(4, g_playerRecords[0].nExtendCount);
+  EXPECT_EQ(777, StagePlayer(0)->GetScore());
   // Stage 10 cleared: the ending is reset and follows the fade.
   EXPECT_EQ(SM::STATE_ENDING, EndStage(CStage::STATE_CLEAR_FINISHED));
   EXPECT_EQ(1, sm_.GetEnding().GetState());
@@ -290,6 +326,28 @@ TEST_F(SceneManagerTest, ClearsGoStageByStageAndTheLastOneToTheEnding) {
   EXPECT_EQ(SM::STATE_TITLE, sm_.GetState());
 }
 
+TEST_F(SceneManagerTest, AStageWithoutRecordTakesTheGameBackToTheTitle) {
+  StartGame(SM::MODE_ONE_PLAYER);
+  ASSERT_EQ(CStage::STATE_READY, sm_.GetStage().GetState());
+  // Stage 2 loses its record: its clear leads to a stage that cannot be built.
+  FILE* f = std::fopen("Data/stage.txt", "wb");
+  ASSERT_NE(nullptr, f);
+  std::fputs("STARTRECORD\r\nID id\r\nTITLE title\r\nTIME time\r\nENDRECORD\r\nDATA 1, One, 60\r\n", f);
+  std::fclose(f);
+  CCharTemplateSet::GetInstance()->LoadAll();
+  EXPECT_EQ(SM::STATE_STAGE, EndStage(CStage::STATE_CLEAR_FINISHED));
+  TicksWhile(SM::STATE_STAGE_FADE);
+  ASSERT_EQ(SM::STATE_STAGE, sm_.GetState());
+  EXPECT_EQ(2, sm_.GetStage().GetStageID());
+  EXPECT_EQ(CStage::STATE_GAME_OVER_FINISHED, sm_.GetStage().GetState());
+  // The next tick starts the fade back to the title instead of a blank field for ever.
+  Tick();
+  EXPECT_EQ(SM::STATE_STAGE_FADE, sm_.GetState());
+  EXPECT_EQ(SM::STATE_TITLE, sm_.GetNextState());
+  TicksWhile(SM::STATE_STAGE_FADE);
+  EXPECT_EQ(SM::STATE_TITLE, sm_.GetState());
+}
+
 TEST_F(SceneManagerTest, TheScreensTheFlowNeverEntersStillLeadOn) {
   sm_.ChangeState(SM::STATE_TITLE, Device());
   // Map move: finished, fade, then the stage of the current number.
@@ -305,7 +363,9 @@ TEST_F(SceneManagerTest, TheScreensTheFlowNeverEntersStillLeadOn) {
   TicksWhile(SM::STATE_MAP_MOVE_FADE);
   EXPECT_EQ(SM::STATE_STAGE, sm_.GetState());
   EXPECT_EQ(0, sm_.GetMapMove().GetState());
-  EXPECT_EQ(0, sm_.GetStage().GetStageNum());
+  // Stage number 0 has no record: the stage ends at once instead of standing blank.
+  EXPECT_EQ(0, sm_.GetStage().GetStageID());
+  EXPECT_EQ(CStage::STATE_GAME_OVER_FINISHED, sm_.GetStage().GetState());
   // Clear screen: it takes the stage number; its fade leads to the map move.
   sm_.ChangeState(SM::STATE_CLEAR, Device());
   EXPECT_EQ(0, sm_.GetClear().GetStageId());
