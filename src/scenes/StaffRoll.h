@@ -98,7 +98,6 @@ class CStaffRoll {
   CTextLine m_lines[LINE_COUNT];
   CSprite m_cursor;
   int m_nSelection = -1;
-  int m_nReserved = 0;
   CBall* m_pBalls[BALL_COUNT] = {nullptr, nullptr};
   LPDIRECTDRAWSURFACE7 m_lpTicker = nullptr;
   int m_nTickerWidth = 0;
