@@ -277,6 +277,27 @@ TEST_F(ItemTest, BallCarryingAnItemReleasesItAndTakesItAlong) {
   EXPECT_EQ(0, CItemSet::GetInstance()->GetCount());
 }
 
+// A block carrying the double wire breaks: the item falls and waits for good; the stage ends and
+// the grid deletes its blocks with their items. Nothing of it may stay in the set.
+TEST_F(ItemTest, ItemOfABrokenBlockLeavesWithItsBlock) {
+  CPlayer* p = MakePlayer(0, 100.0f);
+  CBlock* block = new CBlock();
+  block->Init(10000, 20, 10, -1, 0);
+  Grid()->AddBlock(block);
+  SetupBlocks();
+  ASSERT_TRUE(block->IsSolid());
+  block->Hit(CWire::TYPE_STICK, 20, 10, 328.0f, -168.0f);
+  EXPECT_FALSE(block->IsSolid());
+  ASSERT_EQ(1, CItemSet::GetInstance()->GetCount());
+  Ticks(200);
+  EXPECT_EQ(1, CItemSet::GetInstance()->GetCount());  // the double wire never vanishes
+  Grid()->Clear();
+  EXPECT_EQ(0, CItemSet::GetInstance()->GetCount());
+  CItemSet::GetInstance()->Update(nullptr, p);
+  Ticks(3);
+  Draw();
+}
+
 TEST_F(ItemTest, ClearingTheStageEmptiesTheSet) {
   auto a = Item(11);
   a->Start(100.0f, kLyingY);
