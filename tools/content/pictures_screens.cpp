@@ -330,9 +330,11 @@ Canvas StaffTicker() {
 }
 
 // The clear screen shows its picture at its own size in the middle (one texture, so no more than
-// 256x256) over a faint enlarged copy, drawn without the colour key: the picture is opaque.
+// 256x256) over a faint enlarged copy, drawn without the colour key: the picture is opaque. It is
+// drawn last, centred on row 240, and the message lines start at row 370 (their sprites reach
+// 10 rows above it): 224 rows end the picture at row 352, clear of the first line.
 Canvas ClearPicture(int stage) {
-  Canvas big = DrawStageBack(stage, 512, 512);
+  Canvas big = DrawStageBack(stage, 512, 448);
   // a burst of light behind the girl
   for (int i = 0; i < 16; ++i) {
     const float a = kPi * 2 * static_cast<float>(i) / 16.0f + 0.1f * static_cast<float>(stage);
@@ -358,17 +360,17 @@ Canvas ClearPicture(int stage) {
   }
   Canvas c = big.downsample(2);
   // a frame and the stage ribbon
-  c.frameRect(0, 0, 256, 256, 4, kInk);
-  c.frameRect(4, 4, 248, 248, 2, Hex(0xfff0c0));
-  c.fillRect(6, 206, 244, 36, Paint(kInk).withAlpha(0.65f));
+  c.frameRect(0, 0, 256, 224, 4, kInk);
+  c.frameRect(4, 4, 248, 216, 2, Hex(0xfff0c0));
+  c.fillRect(6, 176, 244, 36, Paint(kInk).withAlpha(0.65f));
   char label[32];
   if (stage == 10)
     std::snprintf(label, sizeof label, "ALL CLEAR!");
   else
     std::snprintf(label, sizeof label, "STAGE %d CLEAR!", stage);
   Font f(kFontSansBold, 24);
-  c.textCentered(f, label, 128, 224,
-                 Lettering(Paint::Linear(0, 212, Hex(0xfff4a0), 0, 236, Hex(0xffa02a)), 3));
+  c.textCentered(f, label, 128, 194,
+                 Lettering(Paint::Linear(0, 182, Hex(0xfff4a0), 0, 206, Hex(0xffa02a)), 3));
   c.clearNearKeys();
   return c;
 }
