@@ -14,6 +14,8 @@
 #include <vector>
 
 #include "core/CharTemplateSet.h"
+#include "core/ElasticRecord.h"
+#include "core/util_surface.h"
 #include "core/renderset.h"
 #include "pack/pelkfile.h"
 #include "scenes/Clear.h"
@@ -354,6 +356,7 @@ TEST_F(ClearTest, ShowsThePictureAndTheMessageThenAPressEndsIt) {
   EXPECT_EQ(CClear::STATE_SHOWING, clear_.GetState());
   for (int i = 0; i < 170; ++i) Tick();
   EXPECT_FALSE(PixelRgb(320, 240) == (Rgb{255, 255, 255}));
+  EXPECT_TRUE(MatchesGolden("scenes_clear_stage1"));
   // The held button and a new press before 3000 ms do nothing.
   Let(VK_SPACE);
   Tick();
@@ -368,6 +371,64 @@ TEST_F(ClearTest, ShowsThePictureAndTheMessageThenAPressEndsIt) {
   Press(VK_SPACE);
   Tick();
   EXPECT_EQ(CClear::STATE_FINISHED, clear_.GetState());
+}
+
+// Every stage's message: full-width lines the text sprite lays out two bytes to a 32-pixel cell,
+// each cell holding its glyph whole, and the picture ending above the first line.
+TEST_F(ClearTest, EveryStagesMessageFitsTheTextSpriteAndTheScreen) {
+  for (int stage = 1; stage <= 10; ++stage) {
+    SCOPED_TRACE(stage);
+    CElasticRecord* record = CCharTemplateSet::GetInstance()->GetStageTemplate(stage);
+    ASSERT_NE(nullptr, record);
+    std::vector<std::string> lines;
+    ASSERT_EQ(1, CClear::ReadLines(record->GetString("MSG_FILE").c_str(), lines));
+    ASSERT_GE(lines.size(), 1u);
+    EXPECT_LE(lines.size(), 5u);  // rows 370 to 475
+    for (const std::string& line : lines) {
+      SCOPED_TRACE(line);
+      ASSERT_EQ(0u, line.size() % 2);
+      ASSERT_LE(line.size(), 18u);
+      for (size_t i = 0; i < line.size(); i += 2) {
+        const unsigned char lead = static_cast<unsigned char>(line[i]);
+        EXPECT_TRUE((lead >= 0x81 && lead <= 0x9F) || (lead >= 0xE0 && lead <= 0xFC)) << i;
+      }
+      CBigSprite* sprite = CreateTextSprite(Device(), line.c_str(), static_cast<int>(line.size()), 16, 20, 18,
+                                            RGB(255, 255, 255), 2);
+      ASSERT_NE(nullptr, sprite);
+      DWORD w = 0, h = 0;
+      sprite->GetSize(&w, &h);
+      Clear(0xFF000040u);
+      D3DMATRIX at;
+      D3DXMatrixIdentity(&at);
+      at._41 = 320.0f;
+      at._42 = -240.0f;
+      ASSERT_EQ(D3D_OK, Device()->BeginScene());
+      sprite->Draw(Device(), &at, 1.0f, 1);
+      Device()->EndScene();
+      const int left = 320 - static_cast<int>(w) / 2, top = 240 - static_cast<int>(h) / 2;
+      auto white = [&](int x, int y) {
+        const Rgb p = PixelRgb(x, y);
+        return p.r > 200 && p.g > 200 && p.b > 200;
+      };
+      // Each character's cell has its glyph, and no glyph touches the cell's right edge or the
+      // sprite's bottom row (a cut glyph would).
+      for (size_t c = 0; c < line.size() / 2; ++c) {
+        int ink = 0;
+        const int cellLeft = left + 32 * static_cast<int>(c);
+        for (int y = top; y < top + static_cast<int>(h); ++y)
+          for (int x = cellLeft; x < cellLeft + 32; ++x) ink += white(x, y) ? 1 : 0;
+        EXPECT_GT(ink, 8) << "cell " << c;
+        for (int y = top; y < top + static_cast<int>(h); ++y) EXPECT_FALSE(white(cellLeft + 31, y)) << c;
+      }
+      for (int x = left; x < left + static_cast<int>(w); ++x) EXPECT_FALSE(white(x, top + static_cast<int>(h) - 1)) << x;
+      delete sprite;
+    }
+    // The picture, at its own size in the middle, ends above the first line's sprite.
+    clear_.SetStage(stage);
+    ASSERT_EQ(1, clear_.Setup(Device()));
+    EXPECT_LE(240 + clear_.GetPictureHeight() / 2, 370 - 11);
+    EXPECT_LE(clear_.GetPictureWidth(), 256);
+  }
 }
 
 TEST_F(ClearTest, LinesLoseOnlyTheirLineEnds) {
