@@ -106,10 +106,13 @@ class StageFixture : public scenetest::SceneFixture {
     fs::create_directories("Data", ec);
     for (const auto& entry : fs::directory_iterator(game / "Data"))
       fs::copy_file(entry.path(), fs::path("Data") / entry.path().filename(), fs::copy_options::overwrite_existing, ec);
-    for (const char* folder : {"Stage", "sound"}) {
-      fs::remove(folder, ec);
-      fs::create_directory_symlink(game / folder, folder, ec);
-    }
+    // The sounds as the game's folder; the pictures one by one, so a test can replace one.
+    fs::remove_all("sound", ec);
+    fs::create_directory_symlink(game / "sound", "sound", ec);
+    fs::remove_all("Stage", ec);
+    fs::create_directories("Stage", ec);
+    for (const auto& entry : fs::directory_iterator(game / "Stage"))
+      fs::create_symlink(entry.path(), fs::path("Stage") / entry.path().filename(), ec);
     WriteGameText("Data/Boxed.txt", BoxedLayout(99));
     WriteGameText("Data/Short.txt", BoxedLayout(3));
     WriteGameText("Data/Falling.txt", FallingLayout());

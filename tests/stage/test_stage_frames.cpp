@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -279,6 +280,129 @@ TEST_F(ClearBonusTest, TheSecondsKeepMinutesLeftOfSecondsWhileTheySlide) {
   EXPECT_GT(inked(static_cast<int>(511 + ox)), 10);
   EXPECT_GT(inked(static_cast<int>(574 + ox)), 10);
   EXPECT_EQ(CStageClearTimeBonus::STATE_SLIDE, bonus_.GetState());
+}
+
+// Whole frames of a stage. Each test also leaves the full frame as <name>.ppm in its folder to look
+// at; the golden is a region of it.
+class StageGoldenTest : public StageFixture {
+ protected:
+  ::testing::AssertionResult Frame(const std::string& name, const RECT& region) {
+    int w = 0, h = 0;
+    const std::vector<uint8_t> rgb = vztest::SurfaceToRgb(Back(), &w, &h);
+    vztest::WriteRgbPpm(name + ".ppm", w, h, rgb);
+    return vztest::MatchesGoldenImage(name, Back(), &region);
+  }
+};
+
+TEST_F(StageGoldenTest, ReadyOnStageOne) {
+  ASSERT_EQ(1, Setup(1, CStage::MODE_BOTH));
+  while (stage_.GetStageStart().GetState() != CStageBanner::STATE_REST) Tick();
+  Ticks(3);
+  // The big ball, the banner at rest and the second player.
+  const RECT region = {200, 80, 640, 360};
+  EXPECT_TRUE(Frame("stage_ready", region));
+}
+
+TEST_F(StageGoldenTest, PlayWithBallsAndAWire) {
+  ASSERT_EQ(1, Setup(1, CStage::MODE_PLAYER1));
+  TicksWhile(CStage::STATE_READY);
+  ASSERT_EQ(CStage::STATE_PLAY, stage_.GetState());
+  Ticks(40);
+  // The first player walks right a little and fires.
+  keys_.keys.insert('D');
+  Ticks(8);
+  keys_.keys.erase('D');
+  keys_.keys.insert(VK_SPACE);
+  Ticks(20);
+  keys_.keys.erase(VK_SPACE);
+  EXPECT_EQ(CStage::STATE_PLAY, stage_.GetState());
+  // The first player, the wire and the ball.
+  const RECT region = {120, 80, 480, 360};
+  EXPECT_TRUE(Frame("stage_play", region));
+}
+
+TEST_F(StageGoldenTest, TheClearBonus) {
+  ASSERT_EQ(1, Setup(kBoxedStage, CStage::MODE_BOTH));
+  TicksWhile(CStage::STATE_READY);
+  for (int i = 0; i < 3 && stage_.GetState() == CStage::STATE_PLAY; ++i) {
+    HitBalls();
+    Tick();
+  }
+  ASSERT_EQ(CStage::STATE_CLEAR, stage_.GetState());
+  while (stage_.GetClearBonus().GetState() != CStageClearTimeBonus::STATE_COUNT) Tick();
+  Ticks(40);
+  // The bonus picture with the seconds counting down and the points counting up.
+  const RECT region = {290, 230, 640, 330};
+  EXPECT_TRUE(Frame("stage_clear_bonus", region));
+}
+
+// A picture the blits cannot use: a surface smaller than the rectangle the stage copies from it,
+// so its blit fails as a lost or damaged surface would.
+void WriteTinyPicture(const char* path) {
+  std::error_code ec;
+  std::filesystem::remove(path, ec);
+  vztest::WriteBmp(path, 8, 8, [](int, int) -> uint32_t { return 0x804020; });
+}
+
+// The whole frame as RGB.
+std::vector<uint8_t> FrameRgb(IDirectDrawSurface7* back) {
+  int w = 0, h = 0;
+  return vztest::SurfaceToRgb(back, &w, &h);
+}
+
+// The rows and columns where two frames differ.
+RECT Difference(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
+  RECT r = {640, 480, -1, -1};
+  for (int y = 0; y < 480; ++y)
+    for (int x = 0; x < 640; ++x) {
+      const size_t i = (static_cast<size_t>(y) * 640 + x) * 3;
+      if (a[i] == b[i] && a[i + 1] == b[i + 1] && a[i + 2] == b[i + 2]) continue;
+      r.left = std::min<LONG>(r.left, x);
+      r.top = std::min<LONG>(r.top, y);
+      r.right = std::max<LONG>(r.right, x + 1);
+      r.bottom = std::max<LONG>(r.bottom, y + 1);
+    }
+  return r;
+}
+
+class StageBlitFailureTest : public StageFixture {
+ protected:
+  // The frame of the ready banner at rest on the stage.
+  std::vector<uint8_t> ReadyFrame(int id) {
+    EXPECT_EQ(1, Setup(id, CStage::MODE_BOTH));
+    while (stage_.GetStageStart().GetState() != CStageBanner::STATE_REST) Tick();
+    std::vector<uint8_t> rgb = FrameRgb(Back());
+    Leave();
+    return rgb;
+  }
+};
+
+TEST_F(StageBlitFailureTest, AFailedLogoBlitLeavesTheNameAndTheBannerDrawn) {
+  const std::vector<uint8_t> good = ReadyFrame(1);
+  WriteTinyPicture("Stage/StageLogo.bmp");
+  const std::vector<uint8_t> bad = ReadyFrame(1);
+  // Only the logo's own place differs: the stage name beside it and the banner below are drawn.
+  const RECT d = Difference(good, bad);
+  EXPECT_GE(d.left, 202);
+  EXPECT_GE(d.top, 0);
+  EXPECT_LE(d.right, 437);
+  EXPECT_LE(d.bottom, 32);
+  EXPECT_LT(d.left, d.right) << "the logo is missing";
+}
+
+TEST_F(StageBlitFailureTest, AFailedBackgroundBlitLeavesTheCockpitStripDrawn) {
+  stagetest::WriteGameText("Data/stage.txt",
+                           "DATA 14, Tiny, 99, .\\Stage\\Tiny.bmp, .\\Data\\Stage01.txt, .\\Stage\\Clear01.bmp, "
+                           ".\\Data\\Clear01.txt, .\\sound\\VobStageBGM.wav\n",
+                           true);
+  WriteTinyPicture("Stage/Tiny.bmp");
+  CCharTemplateSet::GetInstance()->LoadAll();
+  const std::vector<uint8_t> good = ReadyFrame(1);
+  const std::vector<uint8_t> bad = ReadyFrame(14);
+  const RECT d = Difference(good, bad);
+  // The field differs (no background), the cockpit strip below it does not.
+  EXPECT_LT(d.top, 384);
+  EXPECT_LE(d.bottom, 384);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "sound/BgmWave.h"
+#include "stage/Gate.h"
 #include "stage_support.h"
 
 namespace {
@@ -267,6 +268,43 @@ TEST_F(StageStatesTest, TimeUpTakesNoSecondLifeFromAPlayerABallKnocked) {
   EXPECT_EQ(CStage::STATE_TIME_UP, stage_.GetNextState());
   EXPECT_EQ(2, PlayerOf(0)->GetLives());
   EXPECT_TRUE(stage_.GetHitPlayers().empty());
+}
+
+TEST_F(StageStatesTest, GatesPairByLetterKeepTheLastTwoAndRefuseUnknownLetters) {
+  stagetest::WriteGameText("Data/Gates.txt",
+                           "#1P 8, 1\n#2P 28, 1\n#BallB2 19, 13\n"
+                           "#GateA1 4, 1\n#GateA2 10, 1\n#GateA3 30, 1\n#GateB1 12, 1\n#GateE1 16, 1\n#Gate? 18, 1\n");
+  stagetest::WriteGameText("Data/stage.txt",
+                           "DATA 15, Gates, 99, .\\Stage\\Back01.bmp, .\\Data\\Gates.txt, .\\Stage\\Clear01.bmp, "
+                           ".\\Data\\Clear01.txt, .\\sound\\VobStageBGM.wav\n",
+                           true);
+  CCharTemplateSet::GetInstance()->LoadAll();
+  vztest::CapturedDebugText().clear();
+  ASSERT_EQ(1, Setup(15, CStage::MODE_PLAYER1));
+  // A: the third gate read is member 0, the second member 1; the first was dropped.
+  CGate* a0 = stage_.GetGate(0, 0);
+  CGate* a1 = stage_.GetGate(0, 1);
+  ASSERT_NE(nullptr, a0);
+  ASSERT_NE(nullptr, a1);
+  EXPECT_EQ(29, a0->GetX());
+  EXPECT_EQ(9, a1->GetX());
+  EXPECT_EQ(a1, a0->GetPartner());
+  EXPECT_EQ(a0, a1->GetPartner());
+  // B alone has no partner.
+  ASSERT_NE(nullptr, stage_.GetGate(1, 0));
+  EXPECT_EQ(nullptr, stage_.GetGate(1, 1));
+  EXPECT_EQ(nullptr, stage_.GetGate(1, 0)->GetPartner());
+  // E and "?" name no slot: refused with a message, nothing made (and nothing leaked).
+  for (int slot = 2; slot < 4; ++slot) {
+    EXPECT_EQ(nullptr, stage_.GetGate(slot, 0));
+    EXPECT_EQ(nullptr, stage_.GetGate(slot, 1));
+  }
+  const std::string& text = vztest::CapturedDebugText();
+  size_t reports = 0;
+  for (size_t at = text.find("ゲート番号"); at != std::string::npos; at = text.find("ゲート番号", at + 1)) ++reports;
+  EXPECT_EQ(2u, reports) << text;
+  Leave();
+  for (int slot = 0; slot < 4; ++slot) EXPECT_EQ(nullptr, stage_.GetGate(slot, 0));
 }
 
 }  // namespace
