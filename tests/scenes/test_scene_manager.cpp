@@ -372,7 +372,7 @@ TEST_F(SceneManagerTest, TheScreensTheFlowNeverEntersStillLeadOn) {
   EXPECT_EQ(CClear::STATE_SHOWING, sm_.GetClear().GetState());
   // The message shows 3000 ms (a button before then does nothing); then a press ends it.
   Tap(VK_SPACE);
-  Ticks(178);
+  Ticks(180);
   EXPECT_EQ(CClear::STATE_SHOWN, sm_.GetClear().GetState());
   EXPECT_EQ(SM::STATE_CLEAR, sm_.GetState());
   keys_.keys.insert(VK_SPACE);
