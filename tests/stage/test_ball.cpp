@@ -52,6 +52,16 @@ TEST_F(BallTest, SetupReadsTheTemplateTheParametersAndBuildsTheSplitTree) {
   }
   EXPECT_EQ(15, nodes);
   EXPECT_EQ(8, leaves);
+  // Clearing stage 1 (this one big ball, no item) scores 50 + 2 * 100 + 4 * 200 + 8 * 400.
+  int points = 0;
+  open = {ball};
+  while (!open.empty()) {
+    CBall* b = open.back();
+    open.pop_back();
+    points += b->GetPoint();
+    for (CBall* c : b->GetChildren()) open.push_back(c);
+  }
+  EXPECT_EQ(4250, points);
   EXPECT_EQ(0, ball->CountActive());
 }
 
