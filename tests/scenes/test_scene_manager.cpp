@@ -302,7 +302,7 @@ TEST_F(SceneManagerTest, ClearsGoStageByStageAndTheLastOneToTheEnding) {
   EXPECT_EQ(777, StagePlayer(0)->GetScore());
   // Stage 10 cleared: the ending is reset and follows the fade.
   EXPECT_EQ(SM::STATE_ENDING, EndStage(CStage::STATE_CLEAR_FINISHED));
-  EXPECT_EQ(1, sm_.GetEnding().GetState());
+  EXPECT_EQ(CEnding::STATE_START, sm_.GetEnding().GetState());
   TicksWhile(SM::STATE_STAGE_FADE);
   EXPECT_EQ(SM::STATE_ENDING, sm_.GetState());
   EXPECT_EQ(11, sm_.GetStageNum());
@@ -352,7 +352,6 @@ TEST_F(SceneManagerTest, TheScreensTheFlowNeverEntersStillLeadOn) {
   sm_.ChangeState(SM::STATE_TITLE, Device());
   // Map move: finished, fade, then the stage of the current number.
   sm_.GetTitle().SetState(CTitle::STATE_DECIDED);
-  sm_.GetMapMove().SetStateForTesting(3);
   sm_.ChangeState(SM::STATE_MAP_MOVE, Device());
   EXPECT_EQ(CTitle::STATE_INTRO, sm_.GetTitle().GetState());
   Ticks(5);
@@ -362,7 +361,7 @@ TEST_F(SceneManagerTest, TheScreensTheFlowNeverEntersStillLeadOn) {
   EXPECT_EQ(SM::STATE_MAP_MOVE_FADE, sm_.GetState());
   TicksWhile(SM::STATE_MAP_MOVE_FADE);
   EXPECT_EQ(SM::STATE_STAGE, sm_.GetState());
-  EXPECT_EQ(0, sm_.GetMapMove().GetState());
+  EXPECT_EQ(CMapMove::STATE_RUNNING, sm_.GetMapMove().GetState());
   // Stage number 0 has no record: the stage ends at once instead of standing blank.
   EXPECT_EQ(0, sm_.GetStage().GetStageID());
   EXPECT_EQ(CStage::STATE_GAME_OVER_FINISHED, sm_.GetStage().GetState());
