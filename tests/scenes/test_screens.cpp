@@ -500,7 +500,11 @@ TEST_F(StaffRollTest, WaitsThenPutsTheCursorOnTheFirstLineAndStartsTheBalls) {
   ASSERT_EQ(1, roll_.Load(Device()));
   ASSERT_NE(nullptr, roll_.GetBall(0));
   ASSERT_NE(nullptr, roll_.GetBall(1));
-  for (int i = 0; i < CStaffRoll::LINE_COUNT; ++i) EXPECT_NE(nullptr, roll_.GetLine(i).GetSprite()) << i;
+  // The four choices written out, each within one tile.
+  for (int i = 0; i < CStaffRoll::LINE_COUNT; ++i) {
+    ASSERT_NE(nullptr, roll_.GetLine(i).GetSprite()) << i;
+    EXPECT_EQ(1u, roll_.GetLine(i).GetSprite()->GetTileCount()) << i;
+  }
   EXPECT_EQ(CStaffRoll::STATE_WAIT, roll_.GetState());
   EXPECT_EQ(-1, roll_.GetBall(0)->GetIndex());
   int ticks = 0;

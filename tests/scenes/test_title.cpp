@@ -536,6 +536,12 @@ TEST_F(TitleFilesTest, WithoutAnyPictureTheTitleStillRunsAndDrawsNothingBroken) 
   }
   EXPECT_EQ(CTitle::STATE_DECIDED, title.GetState());
   EXPECT_EQ((Rgb{255, 255, 255}), PixelRgb(320, 240));
+  // The caption strips were made but had nothing to copy: keyed out, not black boxes.
+  EXPECT_EQ(0, title.GetBallMenu().IsStopped());
+  int dark = 0;
+  for (int y = 420; y < 480; ++y)
+    for (int x = 0; x < 640; ++x) dark += PixelRgb(x, y) == (Rgb{255, 255, 255}) ? 0 : 1;
+  EXPECT_EQ(0, dark);
   title.Release();
   ASSERT_EQ(0, chdir(cwd));
 }
