@@ -258,8 +258,12 @@ int CBlock::Break(int /*wireType*/, int hitCellX, int hitCellY) {
     piece.x = static_cast<float>(piece.nCellX * TILE_SIZE);
     piece.y = static_cast<float>(piece.nCellY * TILE_SIZE);
     piece.z = 0.0f;
+    // Both offsets are measured from the hit cell's centre, so the pieces fly away from it: up
+    // and outward, faster the farther they lie. (Adding the hit row instead of subtracting it
+    // would make every piece's offset depend on how low the block stands: pieces of a low block
+    // would shoot down, and a hit row would slide apart sideways without rising.)
     const float dx = (piece.x - hitX) / m_fWidth;
-    const float dy = (piece.y + hitY) / m_fHeight;
+    const float dy = (piece.y - hitY) / m_fHeight;
     const float d = std::sqrt(dx * dx + dy * dy);
     piece.vx = d * 0.01f * dx * 20.0f;
     piece.vy = d * 0.01f * dy - 10.0f;
