@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/util_surface.h"
 #include "field_support.h"
 #include "graphics/PlaneSurface.h"
 #include "stage/Item.h"
@@ -222,8 +223,8 @@ TEST_F(BlockTest, PiecesFallWithTheBreakGravity) {
   Grid()->SetupAll(Device());
   ASSERT_EQ(1, block->Break(0, 20, 10));
   const BLOCKPIECE& p = block->GetPieces()[0];
-  // The hit cell's own piece: dx = (320 - 328) / 16, dy = (160 + 168) / 16.
-  const float dx = -0.5f, dy = 20.5f;
+  // The hit cell's own piece: dx = (320 - 328) / 16, dy = (160 - 168) / 16.
+  const float dx = -0.5f, dy = -0.5f;
   const float d = std::sqrt(dx * dx + dy * dy);
   EXPECT_FLOAT_EQ(d * 0.01f * dx * 20.0f, p.vx);
   EXPECT_FLOAT_EQ(d * 0.01f * dy - 10.0f, p.vy);
@@ -382,29 +383,51 @@ TEST_F(BlockTest, AWholeBlockDrawsItsTilesWithTheGreenKeyed) {
 }
 
 TEST_F(BlockTest, BreakingPiecesAreClippedAtTheScreenEdgeAndSkippedBeyondIt) {
-  // A floor-row block: its pieces start at row 22 and fall off the bottom of the screen.
-  CBlock* block = AddBlock(8, 30, 22);
+  // A block whose pieces start across the bottom edge (row 29: it is off the grid, but it breaks
+  // and draws like any other), and one at the left edge.
+  CBlock* low = AddBlock(8, 30, 29);
   CBlock* left = AddBlock(4, 0, 3);
   Grid()->SetupAll(Device());
-  block->Break(0, 30, 22);
+  low->Break(0, 30, 29);
   left->Break(0, 0, 3);
-  bool sawPartial = false;
-  for (int i = 0; i < 80 && block->GetState() == CBlock::STATE_BREAKING; ++i) {
+  UpdateBlocks();  // the update of the break delay: the pieces are still at their cells
+  BeginDrawPass();
+  EXPECT_EQ(1, low->Execute(Back(), Device()));
+  EXPECT_EQ(1, left->Execute(Back(), Device()));
+  // The low pieces show their top 8 rows (472-479), the left piece its right 8 columns (0-7).
+  EXPECT_EQ(fieldtest::Quantized565(fieldtest::TileColor(10, 9)), Pixel(480, 479));
+  EXPECT_EQ(fieldtest::Quantized565(fieldtest::TileColor(11, 9)), Pixel(496, 476));
+  EXPECT_EQ(fieldtest::Quantized565(fieldtest::TileColor(5, 2)), Pixel(2, 60));
+  // Every later pass draws what is on the screen and skips the rest, without a failed blit.
+  int updates = 0;
+  while ((low->GetState() == CBlock::STATE_BREAKING || left->GetState() == CBlock::STATE_BREAKING) &&
+         updates < 200) {
     UpdateBlocks();
     BeginDrawPass();
-    // Every piece on the screen draws, clipped where it crosses an edge; pieces below it are
-    // skipped, so the draw never fails.
-    EXPECT_EQ(1, block->Execute(Back(), Device())) << "update " << i;
-    EXPECT_EQ(1, left->Execute(Back(), Device())) << "update " << i;
-    const BLOCKPIECE& p = block->GetPieces()[0];
-    const int top = static_cast<int>(p.y + 8.0f), x = static_cast<int>(p.x - 8.0f);
-    if (top > 464 && top < 476 && x > 0 && x < 620) {
-      sawPartial = true;
-      EXPECT_EQ(fieldtest::Quantized565(fieldtest::TileColor(10, 9)), Pixel(x + 8, 479));
-    }
+    EXPECT_EQ(1, low->Execute(Back(), Device())) << "update " << updates;
+    EXPECT_EQ(1, left->Execute(Back(), Device())) << "update " << updates;
+    ++updates;
   }
-  EXPECT_TRUE(sawPartial);
-  EXPECT_EQ(CBlock::STATE_BROKEN, block->GetState());
+  EXPECT_EQ(CBlock::STATE_BROKEN, low->GetState());
+  EXPECT_EQ(CBlock::STATE_BROKEN, left->GetState());
+}
+
+// A piece whose blit fails does not keep the pieces after it from drawing. Drawn onto a 64 x 64
+// surface, the second piece of a 2 x 2 block lies beyond its edge (the blit fails); the third lies
+// inside and still draws, and the draw reports the failure.
+TEST_F(BlockTest, OneFailedPieceBlitDoesNotStopTheOthers) {
+  CBlock* block = AddBlock(5, 3, 1);
+  Grid()->SetupAll(Device());
+  block->Break(0, 3, 1);
+  UpdateBlocks();  // the pieces stay at their cells in this update
+  IDirectDrawSurface7* small = CreatePlaneSurfaceFromDevice(Device(), 64, 64, TRUE);
+  ASSERT_NE(nullptr, small);
+  g_isUpdatePhase = 0;
+  EXPECT_EQ(0, block->Execute(small, Device()));
+  // Third piece (tile 3 of row 3): cell (3, 2), drawn at (40, 40).
+  EXPECT_EQ(fieldtest::Quantized565(fieldtest::TileColor(3, 3)), vztest::ReadSurfaceRgb(small, 50, 50));
+  EXPECT_EQ(fieldtest::Quantized565(fieldtest::TileColor(1, 3)), vztest::ReadSurfaceRgb(small, 50, 34));
+  small->Release();
 }
 
 TEST_F(BlockTest, BreakingPiecesDrawFromTheTileTable) {
@@ -463,6 +486,41 @@ TEST_F(BlockTest, EveryBlockOfTheGameSetsUpAndDraws) {
   int w = 0, h = 0;
   const std::vector<uint8_t> rgb = vztest::SurfaceToRgb(Back(), &w, &h);
   vztest::WriteRgbPpm(std::string(scratch) + "/field_blocks_game.ppm", w, h, rgb);
+}
+
+// A row of the game's red bricks broken by a wire at its middle, eight updates on: the pieces fly
+// up and apart with the needle bursts; the block beside the group stays. Written to
+// field_break_game.ppm for a look.
+TEST_F(BlockTest, AGroupOfTheGamesBricksBreaksApart) {
+  char scratch[4096];
+  ASSERT_NE(nullptr, getcwd(scratch, sizeof scratch));
+  fieldtest::InGameFolder folder(VZ_GAME_DIR);
+  ASSERT_TRUE(folder.ok());
+  CCharTemplateSet::GetInstance()->LoadAll();
+  CBlockSet::ReleaseTiles();
+  ASSERT_EQ(1, Grid()->Init(Device()));
+  std::vector<CBlock*> row;
+  for (int x = 14; x < 26; ++x) row.push_back(AddBlock(x == 14 ? 10110 : (x == 25 ? 10101 : 10100), x, 12, 1));
+  CBlock* beside = AddBlock(50111, 27, 12, 2);
+  Grid()->SetupAll(Device());
+  Grid()->BuildGroups();
+  row[6]->Hit(2, 20, 12, 328.0f, -200.0f);
+  for (int i = 0; i < 8; ++i) {
+    UpdateBlocks();
+    UpdateAllEffects();
+  }
+  DrawBlocks();
+  ASSERT_TRUE(BeginScene());
+  DrawAllEffects(Device());
+  Device()->EndScene();
+  int w = 0, h = 0;
+  const std::vector<uint8_t> rgb = vztest::SurfaceToRgb(Back(), &w, &h);
+  vztest::WriteRgbPpm(std::string(scratch) + "/field_break_game.ppm", w, h, rgb);
+  for (CBlock* block : row) EXPECT_EQ(CBlock::STATE_BREAKING, block->GetState());
+  EXPECT_EQ(CBlock::STATE_WHOLE, beside->GetState());
+  // The group's row is empty now (its pieces flew up), the block beside it stands.
+  EXPECT_EQ((vztest::Rgb{255, 255, 255}), Pixel(20 * 16 + 8, 12 * 16 + 8));
+  EXPECT_FALSE((Pixel(27 * 16 + 8, 12 * 16 + 8) == vztest::Rgb{255, 255, 255}));
 }
 
 }  // namespace
