@@ -114,6 +114,7 @@ TEST_F(EndingTest, LinesFollowEvery3000MsThenTheCaptionThenAnyButtonEndsIt) {
   EXPECT_EQ(4, ending_.GetLastLine());
   EXPECT_LE(TicksUntilChange(), 2);
   EXPECT_EQ(1, ending_.IsCaptionShown());
+  EXPECT_TRUE(MatchesGolden("scenes_ending_all_shown"));
   // 3000 ms later it waits for a button; the held one ends it at once.
   EXPECT_NEAR(181, TicksUntilChange(), 2);
   Tick();
