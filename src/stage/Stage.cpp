@@ -746,8 +746,10 @@ int CStage::Frame(LPDIRECTDRAWSURFACE7 back, LPDIRECT3DDEVICE7 device) {
   CRenderSet<CBall>::GetInstance()->ExecuteAll(back, device);
   CRenderSet<CPlayer>::GetInstance()->ExecuteAll(back, device);
   CRenderSet<CFrameEffect>::GetInstance()->ExecuteAll(back, device);
+  DrawAllEffects(device);
+  // The numbers and the debug shapes draw nothing that the update pass could use: only the draw
+  // pass draws them.
   if (!g_isUpdatePhase) {
-    DrawAllEffects(device);
     const bool clockHidden =
         m_nState == STATE_AFTER_CLEAR || (m_nState == STATE_CLEAR && m_nClearPhase >= 2);
     if (!clockHidden && IsClockShown()) m_Clock.Draw(device);

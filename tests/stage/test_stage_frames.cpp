@@ -269,16 +269,24 @@ TEST_F(ClearBonusTest, TheSecondsKeepMinutesLeftOfSecondsWhileTheySlide) {
   ASSERT_EQ(D3D_OK, Device()->BeginScene());
   bonus_.DrawNumbers(Device());
   Device()->EndScene();
-  const float ox = bonus_.GetSecondsMove().vPos.x, oy = -bonus_.GetSecondsMove().vPos.y;
-  auto inked = [&](int cx) {
+  const int ox = static_cast<int>(bonus_.GetSecondsMove().vPos.x);
+  const int row = 48 + static_cast<int>(-bonus_.GetSecondsMove().vPos.y);
+  // Columns with ink in the digits' rows, from x0 up to x1.
+  auto inkedColumns = [&](int x0, int x1) {
     int n = 0;
-    for (int y = static_cast<int>(48 + oy) - 14; y < static_cast<int>(48 + oy) + 14; ++y)
-      for (int x = cx - 10; x < cx + 10; ++x)
-        if (x >= 0 && x < 640 && y >= 0 && y < 480 && !(PixelRgb(x, y) == (vztest::Rgb{255, 255, 255}))) ++n;
+    for (int x = std::max(0, x0); x < std::min(640, x1); ++x)
+      for (int y = std::max(0, row - 14); y < std::min(480, row + 14); ++y)
+        if (!(PixelRgb(x, y) == (vztest::Rgb{255, 255, 255}))) {
+          ++n;
+          break;
+        }
     return n;
   };
-  EXPECT_GT(inked(static_cast<int>(511 + ox)), 10);
-  EXPECT_GT(inked(static_cast<int>(574 + ox)), 10);
+  // "15" (two 28-pixel cells) about the seconds anchor, "1" alone about the minutes anchor: the
+  // cell left of the minutes digit stays empty. Swapped, "15" would stand about the minutes anchor.
+  EXPECT_GT(inkedColumns(574 + ox - 28, 574 + ox + 28), 30);
+  EXPECT_GT(inkedColumns(511 + ox - 14, 511 + ox + 14), 3);
+  EXPECT_EQ(0, inkedColumns(511 + ox - 28, 511 + ox - 15));
   EXPECT_EQ(CStageClearTimeBonus::STATE_SLIDE, bonus_.GetState());
 }
 
