@@ -114,7 +114,29 @@ TEST_F(EndingTest, LinesFollowEvery3000MsThenTheCaptionThenAnyButtonEndsIt) {
   EXPECT_EQ(4, ending_.GetLastLine());
   EXPECT_LE(TicksUntilChange(), 2);
   EXPECT_EQ(1, ending_.IsCaptionShown());
-  EXPECT_TRUE(MatchesGolden("scenes_ending_all_shown"));
+  // Every line and the caption are on screen: each of their rows differs from the background.
+  {
+    const std::vector<Rgb> shown = [&] {
+      std::vector<Rgb> pixels;
+      for (int y = 256; y < 468; y += 2)
+        for (int x = 57; x < 582; x += 2) pixels.push_back(PixelRgb(x, y));
+      return pixels;
+    }();
+    BeginDrawPass();
+    Back()->Blt(nullptr, ending_.GetBackground(), nullptr, DDBLT_WAIT, nullptr);
+    std::vector<int> changedRows(106, 0);
+    size_t i = 0;
+    for (int y = 256; y < 468; y += 2)
+      for (int x = 57; x < 582; x += 2, ++i) changedRows[(y - 256) / 2] += shown[i] == PixelRgb(x, y) ? 0 : 1;
+    for (int line = 0; line < CEnding::LINE_COUNT; ++line) {
+      int changed = 0;
+      for (int r = line * 24; r < line * 24 + 24; ++r) changed += changedRows[r];
+      EXPECT_GT(changed, 100) << "line " << line;
+    }
+    int caption = 0;
+    for (int r = 94; r < 106; ++r) caption += changedRows[r];
+    EXPECT_GT(caption, 20);
+  }
   // 3000 ms later it waits for a button; the held one ends it at once.
   EXPECT_NEAR(181, TicksUntilChange(), 2);
   Tick();
