@@ -533,13 +533,15 @@ void CPlayer::StopFire() {
 
 void CPlayer::EnterGate(CGate* gate) {
   if (m_nState != STATE_NORMAL || !gate) return;
-  m_wipers[0].SetPosition(D3DVECTOR{m_vPosition.x, m_vPosition.y + 32.0f, 0.0f});
+  // The wipers stand on the ground under the player: their picture covers the body from the feet
+  // (32 below the centre) up.
+  m_wipers[0].SetPosition(D3DVECTOR{m_vPosition.x, m_vPosition.y - 32.0f, 0.0f});
   m_wipers[0].Start(-1, m_bFacingRight);
   int column = 0, row = 0;
   gate->GetCell(&column, &row);
   m_vPosition.x = static_cast<float>((column - 1) * 16 + 24);
   m_vPosition.y = -static_cast<float>((row - 1) * 16);
-  m_wipers[1].SetPosition(D3DVECTOR{m_vPosition.x, m_vPosition.y + 32.0f, 0.0f});
+  m_wipers[1].SetPosition(D3DVECTOR{m_vPosition.x, m_vPosition.y - 32.0f, 0.0f});
   m_wipers[1].Start(1, m_bFacingRight);
   m_pGate = gate;
   SetState(STATE_GATE);

@@ -319,8 +319,13 @@ TEST_F(PlayerTest, GateCarriesThePlayerToItsPartnerThenLocks) {
   EXPECT_FLOAT_EQ(kFloorY, p->GetPosition().y);
   EXPECT_EQ(&b, p->GetGate());
   EXPECT_EQ(0, p->IsHittable());
+  // The wipers stand at the feet: one wipes the player away at the gate, one grows it at the partner.
   EXPECT_EQ(-1, p->GetWiper(0).GetDirection());
+  EXPECT_FLOAT_EQ(200.0f, p->GetWiper(0).GetPosition().x);
+  EXPECT_FLOAT_EQ(kFloorY - 32.0f, p->GetWiper(0).GetPosition().y);
   EXPECT_EQ(1, p->GetWiper(1).GetDirection());
+  EXPECT_FLOAT_EQ(520.0f, p->GetWiper(1).GetPosition().x);
+  EXPECT_FLOAT_EQ(kFloorY - 32.0f, p->GetWiper(1).GetPosition().y);
   EXPECT_EQ(0, p->TestGate(&b));  // warping
   const int ticks = TickUntil([&] { return p->GetState() == CPlayer::STATE_NORMAL; }, 600, kUp);
   EXPECT_GT(ticks, 10);
