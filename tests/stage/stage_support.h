@@ -172,7 +172,7 @@ class StageFixture : public scenetest::SceneFixture {
   }
 
   // Builds a stage as the scene manager does (timer 0 held while it builds).
-  int Setup(int id, int mode) {
+  int Build(int id, int mode) {
     PauseTimer(0);
     const int result = stage_.SetupStage(Device(), id, mode);
     ResumeTimer(0);

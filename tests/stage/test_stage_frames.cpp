@@ -303,7 +303,7 @@ class StageGoldenTest : public StageFixture {
 };
 
 TEST_F(StageGoldenTest, ReadyOnStageOne) {
-  ASSERT_EQ(1, Setup(1, CStage::MODE_BOTH));
+  ASSERT_EQ(1, Build(1, CStage::MODE_BOTH));
   while (stage_.GetStageStart().GetState() != CStageBanner::STATE_REST) Tick();
   Ticks(3);
   // The big ball, the banner at rest and the second player.
@@ -312,7 +312,7 @@ TEST_F(StageGoldenTest, ReadyOnStageOne) {
 }
 
 TEST_F(StageGoldenTest, PlayWithBallsAndAWire) {
-  ASSERT_EQ(1, Setup(1, CStage::MODE_PLAYER1));
+  ASSERT_EQ(1, Build(1, CStage::MODE_PLAYER1));
   TicksWhile(CStage::STATE_READY);
   ASSERT_EQ(CStage::STATE_PLAY, stage_.GetState());
   Ticks(40);
@@ -330,7 +330,7 @@ TEST_F(StageGoldenTest, PlayWithBallsAndAWire) {
 }
 
 TEST_F(StageGoldenTest, TheClearBonus) {
-  ASSERT_EQ(1, Setup(kBoxedStage, CStage::MODE_BOTH));
+  ASSERT_EQ(1, Build(kBoxedStage, CStage::MODE_BOTH));
   TicksWhile(CStage::STATE_READY);
   for (int i = 0; i < 3 && stage_.GetState() == CStage::STATE_PLAY; ++i) {
     HitBalls();
@@ -377,7 +377,7 @@ class StageBlitFailureTest : public StageFixture {
  protected:
   // The frame of the ready banner at rest on the stage.
   std::vector<uint8_t> ReadyFrame(int id) {
-    EXPECT_EQ(1, Setup(id, CStage::MODE_BOTH));
+    EXPECT_EQ(1, Build(id, CStage::MODE_BOTH));
     while (stage_.GetStageStart().GetState() != CStageBanner::STATE_REST) Tick();
     std::vector<uint8_t> rgb = FrameRgb(Back());
     Leave();

@@ -17,7 +17,7 @@ typedef std::vector<std::string> Names;
 class StageStatesTest : public StageFixture {};
 
 TEST_F(StageStatesTest, SetupBuildsStageOneAndStartsInReady) {
-  ASSERT_EQ(1, Setup(1, CStage::MODE_PLAYER1));
+  ASSERT_EQ(1, Build(1, CStage::MODE_PLAYER1));
   EXPECT_EQ(CStage::STATE_READY, stage_.GetState());
   EXPECT_EQ(1, stage_.GetStageID());
   EXPECT_EQ("Morning Meadow", stage_.GetTitle());
@@ -57,14 +57,14 @@ TEST_F(StageStatesTest, ModesChooseThePlayers) {
                      {CStage::MODE_BOTH, false, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.mode);
-    ASSERT_EQ(1, Setup(1, c.mode));
+    ASSERT_EQ(1, Build(1, c.mode));
     EXPECT_EQ(c.firstOut, PlayerOf(0)->IsOut() != 0);
     EXPECT_EQ(c.secondOut, PlayerOf(1)->IsOut() != 0);
     Leave();
   }
   // A player of the mode without lives stays out.
   g_playerRecords[1].nLives = 0;
-  ASSERT_EQ(1, Setup(1, CStage::MODE_BOTH));
+  ASSERT_EQ(1, Build(1, CStage::MODE_BOTH));
   EXPECT_TRUE(PlayerOf(1)->IsOut());
   EXPECT_EQ(1, stage_.CountLivePlayers());
   Leave();
@@ -73,7 +73,7 @@ TEST_F(StageStatesTest, ModesChooseThePlayers) {
 
 TEST_F(StageStatesTest, AStageWithoutRecordEndsAtOnceWithAMessage) {
   vztest::CapturedDebugText().clear();
-  EXPECT_EQ(0, Setup(42, CStage::MODE_PLAYER1));
+  EXPECT_EQ(0, Build(42, CStage::MODE_PLAYER1));
   EXPECT_EQ(CStage::STATE_ENDED, stage_.GetState());
   EXPECT_NE(std::string::npos, vztest::CapturedDebugText().find("SetupStage(42)"));
   EXPECT_TRUE(stage_.GetBalls().empty());
@@ -82,7 +82,7 @@ TEST_F(StageStatesTest, AStageWithoutRecordEndsAtOnceWithAMessage) {
 }
 
 TEST_F(StageStatesTest, ReadyDropsTheBannerThenPlayStartsWithTheMusic) {
-  ASSERT_EQ(1, Setup(1, CStage::MODE_PLAYER1));
+  ASSERT_EQ(1, Build(1, CStage::MODE_PLAYER1));
   // 16 drops of 20 px to 300, a few squash steps, then 1000 ms of rest.
   Ticks(16);
   EXPECT_EQ(CStageBanner::STATE_SQUASH, stage_.GetStageStart().GetState());
@@ -99,7 +99,7 @@ TEST_F(StageStatesTest, ReadyDropsTheBannerThenPlayStartsWithTheMusic) {
 }
 
 TEST_F(StageStatesTest, TheClockCountsDownWhilePlayGoesOnAndBlinksFromTen) {
-  ASSERT_EQ(1, Setup(kBoxedStage, CStage::MODE_PLAYER1));
+  ASSERT_EQ(1, Build(kBoxedStage, CStage::MODE_PLAYER1));
   TicksWhile(CStage::STATE_READY);
   EXPECT_EQ(99, stage_.GetClock().GetValue());
   // One second is more than 1000 ms: 61 ticks (16.67 ms each) step it once.
@@ -112,7 +112,7 @@ TEST_F(StageStatesTest, TheClockCountsDownWhilePlayGoesOnAndBlinksFromTen) {
 }
 
 TEST_F(StageStatesTest, ClearThenBonusThenTheStageIsFinished) {
-  ASSERT_EQ(1, Setup(kBoxedStage, CStage::MODE_PLAYER1));
+  ASSERT_EQ(1, Build(kBoxedStage, CStage::MODE_PLAYER1));
   TicksWhile(CStage::STATE_READY);
   ASSERT_EQ(CStage::STATE_PLAY, stage_.GetState());
   Ticks(30);
@@ -163,7 +163,7 @@ TEST_F(StageStatesTest, OnTheLastStageLivesTurnIntoPoints) {
                            ".\\Data\\Clear10.txt, .\\sound\\VobStageBGM.wav\n",
                            true);
   CCharTemplateSet::GetInstance()->LoadAll();
-  ASSERT_EQ(1, Setup(10, CStage::MODE_PLAYER1));
+  ASSERT_EQ(1, Build(10, CStage::MODE_PLAYER1));
   TicksWhile(CStage::STATE_READY);
   for (int i = 0; i < 3 && stage_.GetState() == CStage::STATE_PLAY; ++i) {
     HitBalls();
@@ -183,7 +183,7 @@ TEST_F(StageStatesTest, OnTheLastStageLivesTurnIntoPoints) {
 }
 
 TEST_F(StageStatesTest, APlayerDownRetriesTheStageWithOneLifeLess) {
-  ASSERT_EQ(1, Setup(kFallingStage, CStage::MODE_PLAYER1));
+  ASSERT_EQ(1, Build(kFallingStage, CStage::MODE_PLAYER1));
   TicksWhile(CStage::STATE_READY);
   // The ball touches the player in the very tick play starts.
   ASSERT_EQ(CStage::STATE_PLAYER_DOWN, stage_.GetState());
@@ -215,7 +215,7 @@ TEST_F(StageStatesTest, APlayerDownRetriesTheStageWithOneLifeLess) {
 }
 
 TEST_F(StageStatesTest, TimeUpRetriesThenTheLastLifeEndsTheGame) {
-  ASSERT_EQ(1, Setup(kShortStage, CStage::MODE_BOTH));
+  ASSERT_EQ(1, Build(kShortStage, CStage::MODE_BOTH));
   EXPECT_EQ(3, stage_.GetTime());
   for (int life = 3; life >= 1; --life) {
     SCOPED_TRACE(life);
@@ -253,7 +253,7 @@ TEST_F(StageStatesTest, TimeUpRetriesThenTheLastLifeEndsTheGame) {
 }
 
 TEST_F(StageStatesTest, TimeUpTakesNoSecondLifeFromAPlayerABallKnocked) {
-  ASSERT_EQ(1, Setup(kFallingStage, CStage::MODE_PLAYER1));
+  ASSERT_EQ(1, Build(kFallingStage, CStage::MODE_PLAYER1));
   TicksWhile(CStage::STATE_READY);
   TicksWhile(CStage::STATE_PLAY, 300);
   ASSERT_EQ(CStage::STATE_PLAYER_DOWN, stage_.GetState());
@@ -280,7 +280,7 @@ TEST_F(StageStatesTest, GatesPairByLetterKeepTheLastTwoAndRefuseUnknownLetters) 
                            true);
   CCharTemplateSet::GetInstance()->LoadAll();
   vztest::CapturedDebugText().clear();
-  ASSERT_EQ(1, Setup(15, CStage::MODE_PLAYER1));
+  ASSERT_EQ(1, Build(15, CStage::MODE_PLAYER1));
   // A: the third gate read is member 0, the second member 1; the first was dropped.
   CGate* a0 = stage_.GetGate(0, 0);
   CGate* a1 = stage_.GetGate(0, 1);
