@@ -87,5 +87,29 @@ TEST_F(CockpitTest, NineBurgersShowNineMarksAndTheTenthClearsTheRow) {
   EXPECT_EQ(none, Marked(row));
 }
 
+// A sheet too small to cut the mirrored frames from fails the load and frees what it loaded (the
+// leak checker of the sanitizer build watches this), and so does an item picture too small for
+// the icon sheet.
+TEST_F(CockpitTest, PicturesTooSmallFailCleanly) {
+  CPlayer::ReleaseCockpit();
+  CItem::ReleaseIcons();
+  vztest::WriteBmp("Stage/Girl1P.bmp", 40, 40, [](int, int) -> uint32_t { return 0x808080; });
+  EXPECT_EQ(0, CPlayer::LoadCockpit(Device()));
+  EXPECT_TRUE(Captured("Girl1P.bmp"));
+  vztest::WriteBmp("Stage/item.bmp", 40, 40, [](int, int) -> uint32_t { return 0x808080; });
+  EXPECT_EQ(0, CItem::LoadIcons(Device()));
+  EXPECT_TRUE(Captured("item.bmp"));
+  // Nothing to draw with: icons and frames draw nothing, and nothing breaks.
+  D3DMATRIX m;
+  VPXSetIdentityMatrix(m);
+  EXPECT_EQ(0, CItem::DrawIconAt(Device(), 99, &m, 1.0f));
+  MakePlayer(0);
+  Tick();
+  BeginDrawPass();
+  ASSERT_TRUE(BeginScene());
+  CRenderSet<CPlayer>::GetInstance()->ExecuteAll(Back(), Device());
+  ASSERT_TRUE(EndScene());
+}
+
 }  // namespace
 }  // namespace playertest
