@@ -108,6 +108,42 @@ TEST_F(ItemTest, EveryKindTakesEffect) {
   }
 }
 
+TEST_F(ItemTest, WireItemChangesTheWireInFlight) {
+  CPlayer* p = MakePlayer(0);
+  Tick();
+  Tick(CInput::BUTTON_FIRE);
+  ASSERT_EQ(1, WiresOut(p));
+  ASSERT_EQ(CWire::TYPE_STICK, p->GetWire(0)->GetCurrentType());
+  auto item = Item(0);
+  item->Start(320.0f, kLyingY);
+  CItemSet::GetInstance()->Update(nullptr, p);
+  EXPECT_EQ(1, WiresOut(p));
+  EXPECT_EQ(CWire::TYPE_DOUBLE, p->GetWire(0)->GetCurrentType());
+  Tick();
+  Tick(CInput::BUTTON_FIRE);  // the second wire of the double type
+  Ticks(10);
+  Tick(CInput::BUTTON_FIRE);
+  EXPECT_EQ(2, WiresOut(p));
+}
+
+// The wire-type icons sit at (110, 0) for either player, the time stop at (130, 0); only the
+// double wire and the speed-up move with the player number.
+TEST_F(ItemTest, CockpitPlaces) {
+  for (int number : {0, 1}) {
+    g_playerRecords[number] = PlayerRecord{0, 3, 0};
+    CPlayer* p = MakePlayer(number);
+    for (int id : {101, 102, 105}) {
+      auto item = Item(id);
+      item->Start(320.0f, kLyingY);
+      CItemSet::GetInstance()->Update(nullptr, p);
+      const D3DVECTOR& at = item->GetCockpitPosition();
+      EXPECT_FLOAT_EQ(id == 105 ? 130.0f : 110.0f, at.x) << id << " player " << number;
+      EXPECT_FLOAT_EQ(0.0f, at.y);
+    }
+    p->Unregister();
+  }
+}
+
 TEST_F(ItemTest, OnlyTheTouchingPlayerPicksUp) {
   CPlayer* p = MakePlayer(0, 200.0f);
   auto burger = Item(11);
