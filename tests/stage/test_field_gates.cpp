@@ -369,12 +369,9 @@ TEST_F(WiperTest, DrawsTheKeyedPictureWithTheBarAndTheGlow) {
 
 // A warp with the game's pictures: the arrival gate stands on the floor, the player arrives on its
 // cell and grows out of the ground. The wipe must cover the body's place (feet on the floor), not a
-// box above its head. Written to field_warp_game.ppm for a look.
-//
-// The wiper's position is the ground under the player: the body's centre less 32. The player's
-// gate entry still hands it the centre plus 32, which shows the picture a whole body above the
-// gate; the test is switched off until the gate entry hands the feet position.
-TEST_F(GateTest, DISABLED_TheArrivalWipeCoversThePlayersBodyOnTheGate) {
+// box above its head (the wiper's position is the ground under the player: the body's centre less
+// 32). Written to field_warp_game.ppm for a look.
+TEST_F(GateTest, TheArrivalWipeCoversThePlayersBodyOnTheGate) {
   char scratch[4096];
   ASSERT_NE(nullptr, getcwd(scratch, sizeof scratch));
   fieldtest::InGameFolder folder(VZ_GAME_DIR);
