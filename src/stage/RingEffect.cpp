@@ -82,8 +82,8 @@ void CRingEffect::Shimmer() {
     for (int j = 0; j < PAIRS; j++) {
       SHIMMER& s = m_Shimmer[ring][j];
       const float b = s.fBrightness;
-      const D3DCOLOR colour =
-          RGBA_MAKE(ToByte(b * m_fColor[0] * 255.0f), ToByte(b * m_fColor[1] * 255.0f), ToByte(b * m_fColor[2] * 255.0f), 255);
+      const D3DCOLOR colour = RGBA_MAKE(ToByte(b * m_fColor[0] * 255.0f), ToByte(b * m_fColor[1] * 255.0f),
+                                        ToByte(b * m_fColor[2] * 255.0f), 255);
       for (int k = 0; k < 2; k++) {
         m_Vertices[ring][j * 2 + k].color = colour;
         m_Vertices[ring][j * 2 + k].specular = colour;

@@ -3,7 +3,12 @@
 
 #include "core/debug.h"
 
-CWire::CWire() : m_nType(TYPE_STICK), m_pTypes{nullptr, nullptr, nullptr, nullptr}, m_nPreviousType(TYPE_STICK), m_nPlayer(0), m_bFrozen(0) {}
+CWire::CWire()
+    : m_nType(TYPE_STICK),
+      m_pTypes{nullptr, nullptr, nullptr, nullptr},
+      m_nPreviousType(TYPE_STICK),
+      m_nPlayer(0),
+      m_bFrozen(0) {}
 
 CWire::~CWire() {
   Unregister();

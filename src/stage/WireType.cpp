@@ -256,8 +256,10 @@ void CWireType::BuildGeometry(float length) {
 
   int counted = 0;
   for (int i = 0; i < BODY_SEGMENTS; i++) {
+    // The body runs from under the head down to the base at 0: what is left below this segment's
+    // top is the top itself.
     const float top = headBottom - static_cast<float>(SEGMENT * i);
-    const float remaining = top + 0.0f;  // body left below this segment's top (down to the base at 0)
+    const float remaining = top;
     float height = remaining < static_cast<float>(SEGMENT) ? remaining : static_cast<float>(SEGMENT);
     if (height < 0.0f) height = 0.0f;
     MakeQuad(&m_BodyVertices[i * 6], top, top - height, 0.0f, 0.0f, 0.0f, height / SEGMENT);
