@@ -300,12 +300,19 @@ bool CStage::IsPlayerOfMode(int number) const {
 }
 
 int CStage::SetupPlayers(LPDIRECT3DDEVICE7 device) {
+  // A failed set-up ends the set-up of players; those not set up are never started.
+  size_t ready = 0;
   for (CPlayer* player : m_Players) {
-    if (!player->Setup(device)) break;
+    if (!player->Setup(device)) {
+      DebugPrint("CStage::SetupPlayers : プレイヤ %d の初期化に失敗しました\n", player->GetPlayerNumber());
+      break;
+    }
+    ++ready;
   }
   // A new player stands out of play until started; only players of the mode with a life to
   // play are.
-  for (CPlayer* player : m_Players) {
+  for (size_t i = 0; i < ready; ++i) {
+    CPlayer* player = m_Players[i];
     if (IsPlayerOfMode(player->GetPlayerNumber()) && player->GetLives() >= 1) player->Start();
   }
   return 1;
