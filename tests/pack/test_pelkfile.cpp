@@ -1,6 +1,7 @@
 // The file object: paths, disk files, the archive walk, the three archive formats, scrambled
 // images, line and byte reading, writing and saving.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "pack/pelkfile.h"
 #include "pack_test_util.h"
@@ -158,6 +159,17 @@ TEST_F(PackFileTest, NameCodes) {
   WriteFile("noext", "x");
   ASSERT_EQ(PACK_READ_OK, file.Read("noext"));
   EXPECT_EQ("", file.GetExtension());
+}
+
+// A FIFO at a data file's name, or at its archive's, is a missing file: the read neither
+// blocks nor fails in another way.
+TEST_F(PackFileTest, AFifoAtADataPathIsAMissingFile) {
+  ASSERT_EQ(0, mkfifo("pipe.txt", 0600));
+  ASSERT_EQ(0, mkfifo("Stage.dat", 0600));
+  CPackFile file;
+  EXPECT_EQ(PACK_READ_NOT_FOUND, file.Read("pipe.txt"));
+  EXPECT_EQ(PACK_READ_NOT_FOUND, file.Read(".\\Stage\\ball.bmp"));
+  EXPECT_EQ(nullptr, file.GetData());
 }
 
 TEST_F(PackFileTest, SearchesTheEndingFolderLast) {

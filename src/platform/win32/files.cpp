@@ -128,15 +128,24 @@ HANDLE CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode,
     return INVALID_HANDLE_VALUE;
   }
   const bool existed = resolved.exists;
-  int fd = open(resolved.path.c_str(), flags, 0666);
+  // Opened without blocking, so that a FIFO or a device at a file's name cannot hang the open;
+  // only a regular file is taken, anything else counts as missing.
+  int fd = open(resolved.path.c_str(), flags | O_NONBLOCK, 0666);
   if (fd < 0) {
     SetErrorFromErrno();
     if (errno == ENOENT && dwCreationDisposition != OPEN_EXISTING &&
         dwCreationDisposition != TRUNCATE_EXISTING) {
       g_lastError = ERROR_PATH_NOT_FOUND;
     }
+    if (errno == ENXIO) g_lastError = ERROR_FILE_NOT_FOUND;  // a FIFO without a reader
     return INVALID_HANDLE_VALUE;
   }
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(fd);
+    g_lastError = ERROR_FILE_NOT_FOUND;
+    return INVALID_HANDLE_VALUE;
+  }
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   HANDLE handle = vz::AddHandle(std::make_shared<FileObject>(fd, wantRead, wantWrite));
   // Like Windows: "already exists" is reported on success of the always-dispositions.
   const bool reportExisting =
