@@ -1,12 +1,29 @@
 // Named mutexes between handles and processes, Toolhelp snapshots, and a second copy of the
 // program bringing the first one's window to the front.
+#include <dirent.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <mutex>
 #include <string>
+#include <thread>
+#include <vector>
 
+#include "platform_host.h"
+#include "platform_testing.h"
 #include "synch.h"
 #include "toolhelp.h"
 #include "user32.h"
@@ -127,6 +144,360 @@ TEST(SingleInstanceTest, ASecondCopyBringsTheFirstCopysWindowToTheFront) {
   // With the first copy gone, a new start is the first again.
   HANDLE mutex = CreateMutexA(nullptr, TRUE, name.c_str());
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SUCCESS));
+  CloseHandle(mutex);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Another user, a planted file or a misbehaving client must neither stop the game, nor switch
+// its guard off unnoticed, nor hold it up. Another user is a real second uid where this process
+// may change to one (it runs as root), otherwise the same owner and mode checks on files made
+// for it.
+// ---------------------------------------------------------------------------------------------
+const uid_t kOtherUser = 65534;
+
+std::mutex g_messageMutex;
+std::string g_messages;
+
+void CollectMessage(const char* text) {
+  std::lock_guard<std::mutex> lock(g_messageMutex);
+  g_messages += text;
+}
+
+std::string Messages() {
+  std::lock_guard<std::mutex> lock(g_messageMutex);
+  return g_messages;
+}
+
+std::string Absolute(const std::string& relative) {
+  char cwd[4096];
+  if (!getcwd(cwd, sizeof cwd)) return relative;
+  return std::string(cwd) + "/" + relative;
+}
+
+// The entries of a folder whose names end in `suffix`.
+std::vector<std::string> FilesEndingIn(const std::string& folder, const std::string& suffix) {
+  std::vector<std::string> found;
+  if (DIR* dir = opendir(folder.c_str())) {
+    while (dirent* entry = readdir(dir)) {
+      const std::string name = entry->d_name;
+      if (name.size() > suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0) {
+        found.push_back(folder + "/" + name);
+      }
+    }
+    closedir(dir);
+  }
+  return found;
+}
+
+std::string ReadAll(const std::string& path) {
+  std::string text;
+  if (FILE* f = std::fopen(path.c_str(), "rb")) {
+    char buffer[256];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) text.append(buffer, n);
+    std::fclose(f);
+  }
+  return text;
+}
+
+void WriteAll(const std::string& path, const std::string& text) {
+  FILE* f = std::fopen(path.c_str(), "wb");
+  ASSERT_NE(f, nullptr) << path;
+  std::fputs(text.c_str(), f);
+  std::fclose(f);
+}
+
+// A process that runs `setup` (as another user when asked), answers whether that worked, and
+// then lives on until Stop(): a holder of a lock, a socket, or a connection.
+class Helper {
+ public:
+  // 0: running; 77: the other user is not available here; else the setup failed.
+  int Start(bool otherUser, const std::function<bool()>& setup) {
+    int toChild[2], fromChild[2];
+    if (pipe(toChild) != 0 || pipe(fromChild) != 0) return 1;
+    pid_ = fork();
+    if (pid_ < 0) return 1;
+    if (pid_ == 0) {
+      close(toChild[1]);
+      close(fromChild[0]);
+      char answer = 0;
+      if (otherUser && (setgid(kOtherUser) != 0 || setuid(kOtherUser) != 0)) {
+        answer = 77;
+      } else {
+        answer = setup() ? 0 : 1;
+      }
+      if (write(fromChild[1], &answer, 1) != 1) _exit(1);
+      char ignored;
+      while (read(toChild[0], &ignored, 1) > 0) {
+      }
+      _exit(0);
+    }
+    close(toChild[0]);
+    close(fromChild[1]);
+    toChild_ = toChild[1];
+    char answer = 1;
+    if (read(fromChild[0], &answer, 1) != 1) answer = 1;
+    close(fromChild[0]);
+    return answer;
+  }
+  void Stop() {
+    if (pid_ <= 0) return;
+    close(toChild_);
+    waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+  }
+  ~Helper() { Stop(); }
+
+ private:
+  pid_t pid_ = -1;
+  int toChild_ = -1;
+};
+
+class RecordingHost : public WindowHost {
+ public:
+  int lastShow = -1;
+  bool raised = false;
+  void WindowShowCommand(HWND, int command) override { lastShow = command; }
+  void WindowRaised(HWND) override { raised = true; }
+};
+
+// Each test works in a folder of its own with a runtime folder and a shared temporary folder
+// (like /tmp) in it, and collects the platform's messages.
+class InstanceGuardTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (const char* variable : {"XDG_RUNTIME_DIR", "TMPDIR"}) {
+      const char* value = std::getenv(variable);
+      saved_.push_back(value ? value : "");
+      hadValue_.push_back(value != nullptr);
+    }
+    char scratch[] = "gXXXXXX";
+    ASSERT_NE(mkdtemp(scratch), nullptr);
+    scratch_ = Absolute(scratch);
+    ASSERT_EQ(chmod(scratch_.c_str(), 0755), 0);  // the other user may pass through
+    char cwd[4096];
+    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+    home_ = cwd;
+    ASSERT_EQ(chdir(scratch_.c_str()), 0);
+    runtime_ = scratch_ + "/r";
+    shared_ = scratch_ + "/t";
+    ASSERT_EQ(mkdir(runtime_.c_str(), 0700), 0);
+    ASSERT_EQ(mkdir(shared_.c_str(), 0700), 0);
+    ASSERT_EQ(chmod(shared_.c_str(), 01777), 0);  // anyone may make files here, as in /tmp
+    setenv("XDG_RUNTIME_DIR", runtime_.c_str(), 1);
+    setenv("TMPDIR", shared_.c_str(), 1);
+    own_ = shared_ + "/vz-" + std::to_string(geteuid());
+    {
+      std::lock_guard<std::mutex> lock(g_messageMutex);
+      g_messages.clear();
+    }
+    SetDebugSinkForTesting(CollectMessage);
+  }
+  void TearDown() override {
+    SetDebugSinkForTesting(nullptr);
+    const char* variables[] = {"XDG_RUNTIME_DIR", "TMPDIR"};
+    for (size_t i = 0; i < 2; ++i) {
+      if (hadValue_[i]) {
+        setenv(variables[i], saved_[i].c_str(), 1);
+      } else {
+        unsetenv(variables[i]);
+      }
+    }
+    ASSERT_EQ(chdir(home_.c_str()), 0);
+    std::system(("rm -rf '" + scratch_ + "'").c_str());
+  }
+
+  // The mutex's lock file (made and let go once to learn its name).
+  std::string LockPathOf(const std::string& name, const std::string& folder) {
+    HANDLE mutex = CreateMutexA(nullptr, TRUE, name.c_str());
+    EXPECT_NE(mutex, nullptr);
+    CloseHandle(mutex);
+    const std::vector<std::string> locks = FilesEndingIn(folder, ".lock");
+    EXPECT_EQ(locks.size(), 1u);
+    return locks.empty() ? "" : locks[0];
+  }
+
+  // A process of this user holding the mutex (the first copy, without a window).
+  int StartHolder(Helper* holder, const std::string& name) {
+    return holder->Start(false, [name]() {
+      HANDLE mutex = CreateMutexA(nullptr, TRUE, name.c_str());
+      return mutex && GetLastError() == ERROR_SUCCESS;  // kept until the process ends
+    });
+  }
+
+  // The stand-in window of the copy holding a mutex that this process opened second.
+  static HWND RemoteWindow() {
+    HWND found = nullptr;
+    EnumWindows(
+        [](HWND hwnd, LPARAM context) -> BOOL {
+          *reinterpret_cast<HWND*>(context) = hwnd;
+          return FALSE;
+        },
+        reinterpret_cast<LPARAM>(&found));
+    return found;
+  }
+
+  std::string runtime_;
+  std::string shared_;
+  std::string own_;  // the private folder made in the shared one
+
+ private:
+  std::string scratch_;  // the test's own folder (the current folder while it runs)
+  std::string home_;
+  std::vector<std::string> saved_;
+  std::vector<bool> hadValue_;
+};
+
+TEST_F(InstanceGuardTest, AnUnusableRuntimeFolderGivesWayToAPrivateFolderOfThisUser) {
+  ASSERT_EQ(mkdir("open", 0777), 0);
+  ASSERT_EQ(chmod("open", 0777), 0);
+  ASSERT_EQ(mkdir("theirs", 0700), 0);
+  ASSERT_EQ(chown("theirs", kOtherUser, kOtherUser) == 0 || geteuid() != 0, true);
+  WriteAll("plain", "x");
+  ASSERT_EQ(symlink(runtime_.c_str(), "link"), 0);
+  const struct {
+    const char* label;
+    bool set;
+    std::string value;
+  } cases[] = {
+      {"unset", false, ""},
+      {"empty", true, ""},
+      {"relative", true, "relative"},
+      {"missing", true, Absolute("missing")},
+      {"a file", true, Absolute("plain")},
+      {"a link", true, Absolute("link")},
+      {"writable by all", true, Absolute("open")},
+      {"another user's", true, Absolute("theirs")},
+      {"far too long for a socket", true, runtime_ + "/" + std::string(100, 'x')},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    if (std::string(c.label) == "another user's" && geteuid() != 0) continue;
+    if (c.set) {
+      setenv("XDG_RUNTIME_DIR", c.value.c_str(), 1);
+    } else {
+      unsetenv("XDG_RUNTIME_DIR");
+    }
+    const std::string name = UniqueName(c.label);
+    HANDLE mutex = CreateMutexA(nullptr, TRUE, name.c_str());
+    ASSERT_NE(mutex, nullptr) << Messages();
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SUCCESS));
+    struct stat st;
+    ASSERT_EQ(lstat(own_.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
+    EXPECT_EQ(st.st_mode & 07777, 0700u);
+    EXPECT_EQ(st.st_uid, geteuid());
+    EXPECT_EQ(FilesEndingIn(own_, ".lock").size(), 1u);
+    EXPECT_TRUE(FilesEndingIn(runtime_, ".lock").empty());
+    CloseHandle(mutex);
+    std::system(("rm -f '" + own_ + "'/*").c_str());
+  }
+  // A usable runtime folder is used as it is.
+  setenv("XDG_RUNTIME_DIR", runtime_.c_str(), 1);
+  HANDLE mutex = CreateMutexA(nullptr, TRUE, UniqueName("usable").c_str());
+  ASSERT_NE(mutex, nullptr);
+  EXPECT_EQ(FilesEndingIn(runtime_, ".lock").size(), 1u);
+  EXPECT_EQ(FilesEndingIn(runtime_, ".sock").size(), 1u);
+  CloseHandle(mutex);
+  EXPECT_EQ(Messages(), "");
+}
+
+// Without a runtime folder, another user who made the private folder's name first (and holds a
+// lock in it) neither makes the game believe it runs already nor switches the guard off
+// silently: the guard is off, and says so.
+TEST_F(InstanceGuardTest, APrivateFolderMadeBySomeoneElseTurnsTheGuardOffOutLoud) {
+  unsetenv("XDG_RUNTIME_DIR");
+  const std::string name = UniqueName("squatted");
+  Helper squatter;
+  const std::string own = own_;
+  const int started = squatter.Start(true, [own]() {
+    if (mkdir(own.c_str(), 0777) != 0 || chmod(own.c_str(), 0777) != 0) return false;
+    // Every lock file the game could ask for, held.
+    for (int i = 0; i < 4; ++i) {
+      const int fd = open((own + "/vz-mutex-" + std::to_string(i) + ".lock").c_str(), O_RDWR | O_CREAT, 0666);
+      if (fd < 0 || flock(fd, LOCK_EX) != 0) return false;
+    }
+    return true;
+  });
+  if (started == 77) GTEST_SKIP() << "no second user here";
+  ASSERT_EQ(started, 0);
+  HANDLE mutex = CreateMutexA(nullptr, TRUE, name.c_str());
+  EXPECT_EQ(mutex, nullptr);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));  // not "already exists"
+  EXPECT_NE(Messages().find("single-instance guard off: " + own_ + " belongs to another user"), std::string::npos)
+      << Messages();
+  squatter.Stop();
+}
+
+TEST_F(InstanceGuardTest, APrivateFolderThatIsNotPrivateIsRefused) {
+  unsetenv("XDG_RUNTIME_DIR");
+  ASSERT_EQ(mkdir("elsewhere", 0700), 0);
+  const struct {
+    const char* label;
+    std::function<void(const std::string&)> plant;
+    const char* reason;
+  } cases[] = {
+      {"open to others", [](const std::string& p) { mkdir(p.c_str(), 0700); chmod(p.c_str(), 0755); },
+       "is open to other users (mode 0755)"},
+      {"a link", [](const std::string& p) { symlink(Absolute("elsewhere").c_str(), p.c_str()); }, "is a link"},
+      {"a file", [](const std::string& p) { WriteAll(p, "x"); }, "is not a folder"},
+      {"another user's", [](const std::string& p) { mkdir(p.c_str(), 0700); chown(p.c_str(), kOtherUser, kOtherUser); },
+       "belongs to another user"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    if (std::string(c.label) == "another user's" && geteuid() != 0) continue;
+    std::system(("rm -rf '" + own_ + "'").c_str());
+    c.plant(own_);
+    SetLastError(0);
+    HANDLE mutex = CreateMutexA(nullptr, TRUE, UniqueName("planted").c_str());
+    EXPECT_EQ(mutex, nullptr);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+    EXPECT_NE(Messages().find(std::string("single-instance guard off: ") + own_ + " " + c.reason), std::string::npos)
+        << Messages();
+    if (mutex) CloseHandle(mutex);
+  }
+  EXPECT_TRUE(FilesEndingIn(Absolute("elsewhere"), ".lock").empty());
+}
+
+// A lock file is taken only when it is this user's own regular file with one name: a link or a
+// second name would let the game write its process id into another file, and a file of someone
+// else's would let them hold the lock.
+TEST_F(InstanceGuardTest, ALockFileThatIsNotThisUsersOwnPlainFileIsRefused) {
+  const std::string name = UniqueName("lockfile");
+  const std::string lock = LockPathOf(name, runtime_);
+  ASSERT_FALSE(lock.empty());
+  const std::string victim = Absolute("victim.txt");
+  const struct {
+    const char* label;
+    std::function<void()> plant;
+    const char* reason;
+  } cases[] = {
+      {"a link", [&]() { symlink(victim.c_str(), lock.c_str()); }, "cannot open"},
+      {"a second name", [&]() { link(victim.c_str(), lock.c_str()); }, "has other names (2 links)"},
+      {"a FIFO", [&]() { mkfifo(lock.c_str(), 0600); }, "not a regular file"},
+      {"a folder", [&]() { mkdir(lock.c_str(), 0700); }, "not a regular file"},
+      {"another user's", [&]() { WriteAll(lock, ""); chown(lock.c_str(), kOtherUser, kOtherUser); },
+       "belongs to another user"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    if (std::string(c.label) == "another user's" && geteuid() != 0) continue;
+    std::system(("rm -rf '" + lock + "'").c_str());
+    WriteAll(victim, "keep me");
+    c.plant();
+    HANDLE mutex = CreateMutexA(nullptr, TRUE, name.c_str());
+    EXPECT_EQ(mutex, nullptr);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+    EXPECT_NE(Messages().find("single-instance guard off: "), std::string::npos);
+    EXPECT_NE(Messages().find(c.reason), std::string::npos) << Messages();
+    EXPECT_EQ(ReadAll(victim), "keep me");
+    if (mutex) CloseHandle(mutex);
+  }
+  // Its own file again: taken.
+  std::system(("rm -rf '" + lock + "'").c_str());
+  HANDLE mutex = CreateMutexA(nullptr, TRUE, name.c_str());
+  EXPECT_NE(mutex, nullptr);
   CloseHandle(mutex);
 }
 

@@ -10,6 +10,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
@@ -30,29 +31,93 @@ namespace {
 // ---------------------------------------------------------------------------------------------
 // Names
 // ---------------------------------------------------------------------------------------------
-std::string RuntimeFolder() {
-  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-  if (runtime && runtime[0] == '/' && access(runtime, W_OK | X_OK) == 0) return runtime;
-  return "/tmp";
+// Whether a folder may hold this user's lock files and sockets: a real folder (not a link) owned
+// by this user that nobody else can write to; with exactMode, one that nobody else can enter
+// either (mode 0700). `why` tells what is wrong otherwise.
+bool PrivateFolder(const std::string& path, bool exactMode, std::string* why) {
+  struct stat st;
+  if (lstat(path.c_str(), &st) != 0) {
+    *why = path + " cannot be found (" + std::strerror(errno) + ")";
+    return false;
+  }
+  if (S_ISLNK(st.st_mode)) {
+    *why = path + " is a link";
+    return false;
+  }
+  if (!S_ISDIR(st.st_mode)) {
+    *why = path + " is not a folder";
+    return false;
+  }
+  if (st.st_uid != geteuid()) {
+    *why = path + " belongs to another user (uid " + std::to_string(st.st_uid) + ")";
+    return false;
+  }
+  if (exactMode ? (st.st_mode & 07777) != 0700 : (st.st_mode & 022) != 0) {
+    char mode[8];
+    std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(st.st_mode & 07777));
+    *why = path + " is open to other users (mode " + mode + ")";
+    return false;
+  }
+  if (access(path.c_str(), R_OK | W_OK | X_OK) != 0) {
+    *why = path + " cannot be written (" + std::strerror(errno) + ")";
+    return false;
+  }
+  return true;
+}
+
+// What a file stem adds to its folder besides the name's tail: "/vz-mutex-", "-", 16 hex digits
+// and the longer suffix ".lock" / ".sock".
+const size_t kStemFixedLength = 10 + 1 + 16 + 5;
+// The longest folder whose sockets still fit a socket address.
+const size_t kMaxFolderLength = sizeof(sockaddr_un::sun_path) - 1 - kStemFixedLength;
+
+// The folder for the lock files and sockets of named mutexes: the session's runtime folder when
+// it is there and private, otherwise a folder of this user's own in the temporary folder (made
+// 0700, then checked, so that one planted by someone else is never used). "" when there is none;
+// `why` tells the reason.
+std::string RuntimeFolder(std::string* why) {
+  const char* runtime = secure_getenv("XDG_RUNTIME_DIR");
+  std::string ignored;
+  if (runtime && runtime[0] == '/' && std::strlen(runtime) <= kMaxFolderLength &&
+      PrivateFolder(runtime, false, &ignored)) {
+    return runtime;
+  }
+  const std::string own = "/vz-" + std::to_string(geteuid());
+  const char* tmp = secure_getenv("TMPDIR");
+  std::string base = (tmp && tmp[0] == '/') ? tmp : "/tmp";
+  while (base.size() > 1 && base.back() == '/') base.pop_back();
+  if (base.size() + own.size() > kMaxFolderLength) base = "/tmp";  // too long for a socket address
+  const std::string folder = base + own;
+  if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
+    *why = "cannot make " + folder + " (" + std::strerror(errno) + ")";
+    return "";
+  }
+  if (!PrivateFolder(folder, true, why)) return "";
+  return folder;
 }
 
 // A file name from a mutex name: its readable tail plus a hash of all of it, short enough for a
-// socket address.
-std::string ObjectFileStem(const std::string& name) {
+// socket address. "" when there is no private folder for it (`why` tells the reason).
+std::string ObjectFileStem(const std::string& name, std::string* why) {
   uint64_t hash = 1469598103934665603ull;  // FNV-1a
   for (unsigned char c : name) {
     hash ^= c;
     hash *= 1099511628211ull;
   }
+  const std::string folder = RuntimeFolder(why);
+  if (folder.empty()) return "";
+  // The tail is cut to what the socket address has room for.
+  const size_t room = sizeof(sockaddr_un::sun_path) - 1 - folder.size() - kStemFixedLength;
+  const size_t tailLength = std::min<size_t>(32, room);
   std::string tail;
-  for (char c : name.substr(name.size() > 32 ? name.size() - 32 : 0)) {
+  for (char c : name.substr(name.size() > tailLength ? name.size() - tailLength : 0)) {
     const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
                        c == '-' || c == '_';
     tail += plain ? c : '_';
   }
   char hex[17];
   std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(hash));
-  return RuntimeFolder() + "/vz-mutex-" + tail + "-" + hex;
+  return folder + "/vz-mutex-" + tail + "-" + hex;
 }
 
 bool FillAddress(const std::string& path, sockaddr_un* address) {
@@ -76,13 +141,36 @@ class MutexObject : public WaitableObject {
     if (lockFd_ >= 0) close(lockFd_);  // closing drops the flock
   }
 
-  // Named: opens (creates) the lock file and tries to take it. false: could not open it.
-  bool OpenNamed(const std::string& name, bool* existed) {
-    const std::string stem = ObjectFileStem(name);
+  // Named: opens (creates) the lock file and tries to take it. false: the lock file cannot be
+  // used (`why` tells the reason). Only this user's own single-link regular file is taken: one
+  // that someone else made, or a link to another file, would let them hold or break the lock.
+  bool OpenNamed(const std::string& name, bool* existed, std::string* why) {
+    const std::string stem = ObjectFileStem(name, why);
+    if (stem.empty()) return false;
     lockPath_ = stem + ".lock";
     socketPath_ = stem + ".sock";
-    lockFd_ = open(lockPath_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (lockFd_ < 0) return false;
+    lockFd_ = open(lockPath_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
+    if (lockFd_ < 0) {
+      *why = "cannot open " + lockPath_ + " (" + std::strerror(errno) + ")";
+      return false;
+    }
+    struct stat st;
+    std::string wrong;
+    if (fstat(lockFd_, &st) != 0) {
+      wrong = std::strerror(errno);
+    } else if (!S_ISREG(st.st_mode)) {
+      wrong = "not a regular file";
+    } else if (st.st_uid != geteuid()) {
+      wrong = "belongs to another user (uid " + std::to_string(st.st_uid) + ")";
+    } else if (st.st_nlink != 1) {
+      wrong = "has other names (" + std::to_string(st.st_nlink) + " links)";
+    }
+    if (!wrong.empty()) {
+      *why = lockPath_ + " " + wrong;
+      close(lockFd_);
+      lockFd_ = -1;
+      return false;
+    }
     if (flock(lockFd_, LOCK_EX | LOCK_NB) == 0) {
       *existed = false;
       BecomeHolder();
@@ -396,7 +484,11 @@ HANDLE CreateMutexA(LPSECURITY_ATTRIBUTES lpMutexAttributes, BOOL bInitialOwner,
   auto mutex = std::make_shared<vz::MutexObject>();
   bool existed = false;
   if (lpName && lpName[0]) {
-    if (!mutex->OpenNamed(lpName, &existed)) {
+    std::string why;
+    if (!mutex->OpenNamed(lpName, &existed, &why)) {
+      // Said out loud: without its files the single-instance guard is off, and a second copy of
+      // the program would run beside the first.
+      OutputDebugStringA(("single-instance guard off: " + why + "; another copy may run at the same time\n").c_str());
       SetLastError(ERROR_ACCESS_DENIED);
       return nullptr;
     }
