@@ -501,4 +501,199 @@ TEST_F(InstanceGuardTest, ALockFileThatIsNotThisUsersOwnPlainFileIsRefused) {
   CloseHandle(mutex);
 }
 
+// Puts a listening socket of another user (or this one's, never accepting) where the holder's
+// request socket was.
+int SquatSocket(const std::string& path) {
+  unlink(path.c_str());
+  const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_un address = {};
+  address.sun_family = AF_UNIX;
+  std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+  if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) return -1;
+  return fd;
+}
+
+int ConnectTo(const std::string& path) {
+  const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_un address = {};
+  address.sun_family = AF_UNIX;
+  std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+  if (fd >= 0 && connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) return fd;
+  if (fd >= 0) close(fd);
+  return -1;
+}
+
+// A socket put in the holder's place by another user gets no request: the second copy checks who
+// listens before it says anything.
+TEST_F(InstanceGuardTest, ARequestSocketOfAnotherUserGetsNothing) {
+  const std::string name = UniqueName("peer");
+  Helper holder;
+  ASSERT_EQ(StartHolder(&holder, name), 0);
+  const std::vector<std::string> sockets = FilesEndingIn(runtime_, ".sock");
+  ASSERT_EQ(sockets.size(), 1u);
+  const int squat = SquatSocket(sockets[0]);
+  ASSERT_GE(squat, 0);
+  int toSquatter[2];
+  ASSERT_EQ(pipe(toSquatter), 0);
+  Helper squatter;
+  // Listens as the other user (the socket's owner is whoever called listen), and reports what
+  // reached it through its exit... through the pipe: the bytes it read.
+  const int started = squatter.Start(true, [squat, toSquatter]() {
+    if (listen(squat, 4) != 0) return false;
+    if (fork() == 0) {
+      std::string got;
+      pollfd p = {squat, POLLIN, 0};
+      if (poll(&p, 1, 5000) > 0) {
+        const int client = accept(squat, nullptr, nullptr);
+        char buffer[64];
+        ssize_t n;
+        while (client >= 0 && (n = read(client, buffer, sizeof buffer)) > 0) got.append(buffer, static_cast<size_t>(n));
+      }
+      got += "|";
+      if (write(toSquatter[1], got.data(), got.size()) < 0) _exit(1);
+      _exit(0);
+    }
+    return true;
+  });
+  close(squat);
+  close(toSquatter[1]);
+  if (started == 77) GTEST_SKIP() << "no second user here";
+  ASSERT_EQ(started, 0);
+
+  HANDLE mutex = CreateMutexA(nullptr, TRUE, name.c_str());
+  ASSERT_NE(mutex, nullptr);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ALREADY_EXISTS));
+  HWND remote = RemoteWindow();
+  ASSERT_NE(remote, nullptr);
+  EXPECT_FALSE(ShowWindow(remote, SW_SHOWNORMAL));
+  EXPECT_FALSE(SetForegroundWindow(remote));
+  EXPECT_NE(Messages().find("answers on a socket of another user"), std::string::npos) << Messages();
+  char reached[64] = {};
+  EXPECT_GT(read(toSquatter[0], reached, sizeof reached - 1), 0);
+  EXPECT_STREQ(reached, "|");  // connected, and was told nothing
+  close(toSquatter[0]);
+  CloseHandle(mutex);
+  squatter.Stop();
+  holder.Stop();
+}
+
+// A socket that never accepts (its queue full) makes the second copy give up after a moment
+// instead of hanging in connect().
+TEST_F(InstanceGuardTest, ASocketThatNeverAcceptsDoesNotHoldUpTheSecondCopy) {
+  const std::string name = UniqueName("stuck");
+  Helper holder;
+  ASSERT_EQ(StartHolder(&holder, name), 0);
+  const std::vector<std::string> sockets = FilesEndingIn(runtime_, ".sock");
+  ASSERT_EQ(sockets.size(), 1u);
+  const int squat = SquatSocket(sockets[0]);
+  ASSERT_GE(squat, 0);
+  ASSERT_EQ(listen(squat, 0), 0);
+  std::vector<int> queued;
+  for (int i = 0; i < 64; ++i) {  // fill its queue
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    sockaddr_un address = {};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, sockets[0].c_str(), sizeof address.sun_path - 1);
+    const bool in = connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    queued.push_back(fd);
+    if (!in) break;
+  }
+  HANDLE mutex = CreateMutexA(nullptr, TRUE, name.c_str());
+  ASSERT_NE(mutex, nullptr);
+  HWND remote = RemoteWindow();
+  ASSERT_NE(remote, nullptr);
+  alarm(60);  // a hang ends the test run instead of blocking it
+  EXPECT_FALSE(ShowWindow(remote, SW_SHOWNORMAL));
+  alarm(0);
+  EXPECT_NE(Messages().find("does not answer"), std::string::npos) << Messages();
+  for (int fd : queued) close(fd);
+  close(squat);
+  CloseHandle(mutex);
+  holder.Stop();
+}
+
+// This process as the first copy: holds the mutex and shows a window; requests arrive on its
+// socket and are answered by the message pump.
+class FirstCopyTest : public InstanceGuardTest {
+ protected:
+  void SetUp() override {
+    InstanceGuardTest::SetUp();
+    mutex_ = CreateMutexA(nullptr, TRUE, UniqueName("first").c_str());
+    ASSERT_NE(mutex_, nullptr);
+    const std::vector<std::string> sockets = FilesEndingIn(runtime_, ".sock");
+    ASSERT_EQ(sockets.size(), 1u);
+    socket_ = sockets[0];
+    SetWindowHost(&host_);
+    WNDCLASSA wc = {};
+    wc.lpfnWndProc = DefWindowProcA;
+    wc.lpszClassName = "GuardTest";
+    RegisterClassA(&wc);
+    window_ = CreateWindowExA(0, "GuardTest", "Veroraz2006", WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX, 0, 0, 646,
+                              505, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(window_, nullptr);
+    ShowWindow(window_, SW_SHOWNORMAL);
+    host_.lastShow = -1;
+  }
+  void TearDown() override {
+    DestroyWindow(window_);
+    Pump();
+    SetWindowHost(nullptr);
+    CloseHandle(mutex_);
+    InstanceGuardTest::TearDown();
+  }
+  static void Pump() {
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
+  }
+  // Sends whole request texts, one per connection.
+  void Send(const std::string& text) {
+    const int fd = ConnectTo(socket_);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+    close(fd);
+  }
+  // Pumps until the window was brought to the front (a few seconds at most).
+  bool PumpUntilRaised() {
+    for (int i = 0; i < 1000 && !host_.raised; ++i) {
+      Pump();
+      if (!host_.raised) Sleep(2);
+    }
+    return host_.raised;
+  }
+
+  HANDLE mutex_ = nullptr;
+  std::string socket_;
+  RecordingHost host_;
+  HWND window_ = nullptr;
+};
+
+// Requests from processes of another user are refused, even when the socket file lets them in.
+TEST_F(FirstCopyTest, ARequestFromAnotherUserIsRefused) {
+  ASSERT_EQ(chmod(runtime_.c_str(), 0755), 0);
+  ASSERT_EQ(chmod(socket_.c_str(), 0666), 0);
+  Helper other;
+  const std::string path = socket_;
+  const int started = other.Start(true, [path]() {
+    const int fd = ConnectTo(path);
+    if (fd < 0) return false;
+    const bool sent = write(fd, "show 0\n", 7) == 7;
+    close(fd);
+    return sent;
+  });
+  if (started == 77) GTEST_SKIP() << "no second user here";
+  ASSERT_EQ(started, 0);
+  for (int i = 0; i < 1000 && Messages().find("refused") == std::string::npos; ++i) {
+    Pump();
+    Sleep(2);
+  }
+  EXPECT_NE(Messages().find("request socket: refused a request from uid 65534"), std::string::npos) << Messages();
+  EXPECT_EQ(host_.lastShow, -1);
+  EXPECT_TRUE(IsWindowVisible(window_));
+  // This user's own requests still work.
+  Send("show 9\nfront\n");
+  Send("front\n");
+  ASSERT_TRUE(PumpUntilRaised());
+  other.Stop();
+}
+
 }  // namespace

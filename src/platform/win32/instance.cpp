@@ -120,6 +120,22 @@ std::string ObjectFileStem(const std::string& name, std::string* why) {
   return folder + "/vz-mutex-" + tail + "-" + hex;
 }
 
+// The user id of the process at the other end of a connected socket; false when unknown.
+bool PeerUser(int fd, uid_t* uid) {
+  ucred credentials;
+  socklen_t length = sizeof credentials;
+  if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &credentials, &length) != 0 || length != sizeof credentials) {
+    return false;
+  }
+  *uid = credentials.uid;
+  return true;
+}
+
+bool PeerIsThisUser(int fd) {
+  uid_t uid = 0;
+  return PeerUser(fd, &uid) && uid == geteuid();
+}
+
 bool FillAddress(const std::string& path, sockaddr_un* address) {
   std::memset(address, 0, sizeof *address);
   address->sun_family = AF_UNIX;
@@ -221,12 +237,22 @@ class MutexObject : public WaitableObject {
     count_ = 1;
   }
 
-  // The holder's socket: one request per connection, a line of text.
+  // The holder's socket: one request per connection, a line of text, from this user's processes
+  // only.
   void PollRequests(std::vector<std::string>* requests) {
     if (listener_ < 0) return;
     for (int i = 0; i < 8; ++i) {  // a few per look, so that a flood cannot hold up the game
       const int client = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
       if (client < 0) return;
+      if (!PeerIsThisUser(client)) {
+        uid_t uid = 0;
+        const bool known = PeerUser(client, &uid);
+        OutputDebugStringA(("request socket: refused a request from " +
+                            (known ? "uid " + std::to_string(uid) : std::string("an unknown user")) + "\n")
+                               .c_str());
+        close(client);
+        continue;
+      }
       std::string text;
       char buffer[64];
       pollfd p = {client, POLLIN, 0};
@@ -457,19 +483,57 @@ DWORD RemoteInstanceProcess(HWND hwnd) {
   return 0;
 }
 
+// Sends one request line to the copy behind a stand-in window. The other end must be a process
+// of this user, and answer within a second: a socket that is not the game's, or one that never
+// accepts, gets nothing and does not hold this copy up.
 bool AskRemoteInstance(HWND hwnd, const char* request) {
   for (auto& r : RemoteWindowList()) {
     if (r.handle != hwnd) continue;
     sockaddr_un address;
     if (!FillAddress(r.socketPath, &address)) return false;
-    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (fd < 0) return false;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+    auto remaining = [&deadline]() {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+      return static_cast<int>(std::max<int64_t>(0, left.count()));
+    };
+    bool connected = false;
+    for (;;) {
+      if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
+        connected = true;
+        break;
+      }
+      if (errno == EINTR) continue;
+      if (errno == EINPROGRESS) {
+        pollfd p = {fd, POLLOUT, 0};
+        int error = 0;
+        socklen_t length = sizeof error;
+        connected = poll(&p, 1, remaining()) > 0 && getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) == 0 &&
+                    error == 0;
+        break;
+      }
+      // A full queue (EAGAIN): the other copy is not accepting yet; try again until the deadline.
+      if (errno != EAGAIN || remaining() == 0) break;
+      poll(nullptr, 0, std::min(remaining(), 20));
+    }
     bool sent = false;
-    if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
+    std::string problem;
+    if (!connected) {
+      problem = "does not answer";
+    } else if (!PeerIsThisUser(fd)) {
+      problem = "answers on a socket of another user";
+    } else {
       const std::string line = std::string(request) + "\n";
-      sent = send(fd, line.data(), line.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(line.size());
+      sent = send(fd, line.data(), line.size(), MSG_NOSIGNAL | MSG_DONTWAIT) == static_cast<ssize_t>(line.size());
+      if (!sent) problem = "does not take requests";
     }
     close(fd);
+    if (!sent) {
+      OutputDebugStringA(("another copy is running (process " + std::to_string(r.process) + ") but " + problem +
+                          " at " + r.socketPath + "\n")
+                             .c_str());
+    }
     return sent;
   }
   return false;
