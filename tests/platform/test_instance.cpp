@@ -667,6 +667,32 @@ class FirstCopyTest : public InstanceGuardTest {
   HWND window_ = nullptr;
 };
 
+// "show" takes plain decimal digits naming a command that keeps the window on screen; garbage
+// (which atoi read as 0, hide) and hiding itself are ignored, so the window stays reachable.
+TEST_F(FirstCopyTest, ShowRequestsAreParsedStrictlyAndNeverHide) {
+  const struct {
+    const char* request;
+    int shown;  // -1: ignored
+  } cases[] = {
+      {"show 1\n", SW_SHOWNORMAL}, {"show 9\n", SW_RESTORE}, {"show 6\n", SW_MINIMIZE},
+      {"show 10\n", SW_SHOWDEFAULT}, {"show 0\n", -1}, {"show x\n", -1},
+      {"show \n", -1}, {"show\n", -1}, {"show 1x\n", -1},
+      {"show -1\n", -1}, {"show +1\n", -1}, {"show  1\n", -1},
+      {"show 11\n", -1}, {"show 4294967296\n", -1}, {"show 1", -1},
+      {"hide\n", -1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.request);
+    host_.lastShow = -1;
+    host_.raised = false;
+    Send(c.request);
+    Send("front\n");  // answered after the request before it
+    ASSERT_TRUE(PumpUntilRaised());
+    EXPECT_EQ(host_.lastShow, c.shown);
+    EXPECT_TRUE(IsWindowVisible(window_));
+  }
+}
+
 // Requests from processes of another user are refused, even when the socket file lets them in.
 TEST_F(FirstCopyTest, ARequestFromAnotherUserIsRefused) {
   ASSERT_EQ(chmod(runtime_.c_str(), 0755), 0);
@@ -694,6 +720,37 @@ TEST_F(FirstCopyTest, ARequestFromAnotherUserIsRefused) {
   Send("front\n");
   ASSERT_TRUE(PumpUntilRaised());
   other.Stop();
+}
+
+// A client dripping its line byte by byte does not hold up the message pump: each poll takes what
+// has arrived and returns, and the line is answered once it is whole.
+TEST_F(FirstCopyTest, AClientDrippingItsRequestDoesNotHoldUpThePump) {
+  const int fd = ConnectTo(socket_);
+  ASSERT_GE(fd, 0);
+  const std::string line = "show 9\n";
+  std::atomic<size_t> sent(0);
+  std::atomic<bool> go(false);
+  std::thread dripper([&]() {
+    for (char c : line) {
+      while (!go) std::this_thread::yield();
+      if (write(fd, &c, 1) != 1) break;
+      ++sent;
+      std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    }
+  });
+  go = true;
+  while (sent == 0) std::this_thread::yield();
+  MSG msg;
+  PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE);  // one poll
+  EXPECT_LT(sent.load(), line.size());              // it returned before the line was whole
+  EXPECT_EQ(host_.lastShow, -1);
+  dripper.join();
+  for (int i = 0; i < 1000 && host_.lastShow == -1; ++i) {
+    Pump();
+    Sleep(2);
+  }
+  EXPECT_EQ(host_.lastShow, SW_RESTORE);
+  close(fd);
 }
 
 }  // namespace

@@ -150,6 +150,7 @@ bool FillAddress(const std::string& path, sockaddr_un* address) {
 class MutexObject : public WaitableObject {
  public:
   ~MutexObject() override {
+    for (const Caller& caller : callers_) close(caller.fd);
     if (listener_ >= 0) {
       close(listener_);
       unlink(socketPath_.c_str());
@@ -238,12 +239,18 @@ class MutexObject : public WaitableObject {
   }
 
   // The holder's socket: one request per connection, a line of text, from this user's processes
-  // only.
+  // only. Runs on the main thread between frames, so nothing here waits: connections are
+  // accepted and read without blocking, a line that has not arrived yet is looked at again in
+  // the next poll, and one that takes too long (or grows too long) is dropped. The work of one
+  // poll is bounded by a few connections of a few hundred bytes, and by a time budget.
   void PollRequests(std::vector<std::string>* requests) {
+    std::lock_guard<std::mutex> lock(pollMutex_);
     if (listener_ < 0) return;
-    for (int i = 0; i < 8; ++i) {  // a few per look, so that a flood cannot hold up the game
-      const int client = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
-      if (client < 0) return;
+    const auto now = std::chrono::steady_clock::now();
+    const auto budgetEnd = now + std::chrono::milliseconds(2);
+    for (int i = 0; i < kMaxCallers; ++i) {  // a few per look, so that a flood cannot hold up the game
+      const int client = accept4(listener_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+      if (client < 0) break;
       if (!PeerIsThisUser(client)) {
         uid_t uid = 0;
         const bool known = PeerUser(client, &uid);
@@ -253,19 +260,41 @@ class MutexObject : public WaitableObject {
         close(client);
         continue;
       }
-      std::string text;
-      char buffer[64];
-      pollfd p = {client, POLLIN, 0};
-      // The asking process writes its line right after connecting; give it a moment.
-      while (text.size() < 256 && poll(&p, 1, 50) > 0) {
-        const ssize_t n = read(client, buffer, sizeof buffer);
-        if (n <= 0) break;
-        text.append(buffer, static_cast<size_t>(n));
-        if (text.find('\n') != std::string::npos) break;
+      if (callers_.size() >= static_cast<size_t>(kMaxCallers)) {
+        close(client);  // too many unfinished requests at once
+        continue;
       }
-      close(client);
-      const size_t end = text.find('\n');
-      if (end != std::string::npos) requests->push_back(text.substr(0, end));
+      callers_.push_back({client, now, std::string()});
+    }
+    for (size_t i = 0; i < callers_.size();) {
+      Caller& caller = callers_[i];
+      bool done = false;
+      char buffer[64];
+      while (!done) {
+        if (std::chrono::steady_clock::now() > budgetEnd) break;  // the rest in the next poll
+        const ssize_t n = recv(caller.fd, buffer, sizeof buffer, MSG_DONTWAIT);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
+        if (n <= 0) {
+          done = true;  // closed (or failed) before its line was complete
+          break;
+        }
+        caller.text.append(buffer, static_cast<size_t>(n));
+        const size_t end = caller.text.find('\n');
+        if (end != std::string::npos && end < kMaxRequest) {
+          requests->push_back(caller.text.substr(0, end));
+          done = true;
+        } else if (caller.text.size() >= kMaxRequest) {
+          done = true;  // no request is this long
+        }
+      }
+      if (!done && now - caller.since > std::chrono::seconds(1)) done = true;  // too slow
+      if (done) {
+        close(caller.fd);
+        callers_.erase(callers_.begin() + static_cast<std::ptrdiff_t>(i));
+      } else {
+        ++i;
+      }
     }
   }
 
@@ -298,6 +327,15 @@ class MutexObject : public WaitableObject {
     }
   }
 
+  // A connection whose request line has not arrived whole yet.
+  struct Caller {
+    int fd;
+    std::chrono::steady_clock::time_point since;
+    std::string text;
+  };
+  static const int kMaxCallers = 8;
+  static const size_t kMaxRequest = 256;
+
   // Guarded by WaitLock.
   std::thread::id owner_;
   int count_ = 0;
@@ -306,6 +344,8 @@ class MutexObject : public WaitableObject {
   int listener_ = -1;
   std::string lockPath_;
   std::string socketPath_;
+  std::mutex pollMutex_;  // guards callers_
+  std::vector<Caller> callers_;
 };
 
 // Named mutexes this process opened, for the request poll and the stand-in windows. Weak: the
@@ -439,6 +479,26 @@ BOOL FillEntry(HANDLE snapshot, LPPROCESSENTRY32 entry, bool first) {
 // ---------------------------------------------------------------------------------------------
 // What the message queue and user32 call
 // ---------------------------------------------------------------------------------------------
+namespace {
+
+// The show command of a "show <n>" request: plain decimal digits naming a command that leaves
+// the window on screen. Hiding is never taken from the socket: a hidden main window could not be
+// found (nor restored) by the next request. -1 for anything else.
+int ParseShowCommand(const std::string& request) {
+  if (request.compare(0, 5, "show ") != 0) return -1;
+  const std::string digits = request.substr(5);
+  if (digits.empty() || digits.size() > 2) return -1;
+  int command = 0;
+  for (char c : digits) {
+    if (c < '0' || c > '9') return -1;
+    command = command * 10 + (c - '0');
+  }
+  if (command <= SW_HIDE || command > SW_SHOWDEFAULT) return -1;
+  return command;
+}
+
+}  // namespace
+
 void PollInstanceRequests() {
   std::vector<std::string> requests;
   for (auto& mutex : NamedMutexes()) mutex->PollRequests(&requests);
@@ -452,11 +512,11 @@ void PollInstanceRequests() {
       }
     }
     if (!main) continue;
-    if (request.compare(0, 5, "show ") == 0) {
-      const int command = std::atoi(request.c_str() + 5);
-      if (command >= SW_HIDE && command <= SW_SHOWDEFAULT) ShowWindow(main, command);
-    } else if (request == "front") {
+    if (request == "front") {
       SetForegroundWindow(main);
+    } else if (request.compare(0, 5, "show ") == 0) {
+      const int command = ParseShowCommand(request);
+      if (command > 0) ShowWindow(main, command);
     }
   }
 }
