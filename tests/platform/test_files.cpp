@@ -186,6 +186,37 @@ TEST_F(FilesTest, ANonRegularFileAtAFilesNameCountsAsMissing) {
   CloseHandle(plain);
 }
 
+// Replacing moves take the new name's last component as written: a link there is replaced, not
+// followed, and a name differing only in case is a different entry.
+TEST_F(FilesTest, MoveFileExReplacesTheExactNameInOneStep) {
+  WriteText("victim.txt", "keep");
+  ASSERT_EQ(mkdir("Sub", 0755), 0);
+  ASSERT_EQ(symlink("../victim.txt", "Sub/target.txt"), 0);
+  ASSERT_EQ(symlink("victim.txt", "OTHER.TXT"), 0);
+  WriteText("a.tmp", "one");
+  EXPECT_TRUE(MoveFileExA("a.tmp", "sub\\target.txt", MOVEFILE_REPLACE_EXISTING));
+  WriteText("b.tmp", "two");
+  EXPECT_TRUE(MoveFileExA("b.tmp", ".\\other.txt", MOVEFILE_REPLACE_EXISTING));
+  EXPECT_EQ(ReadText("victim.txt"), "keep");
+  EXPECT_EQ(ReadText("Sub/target.txt"), "one");
+  EXPECT_EQ(ReadText("other.txt"), "two");
+  struct stat st;
+  ASSERT_EQ(lstat("Sub/target.txt", &st), 0);
+  EXPECT_TRUE(S_ISREG(st.st_mode));
+  ASSERT_EQ(lstat("OTHER.TXT", &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  EXPECT_EQ(access("a.tmp", F_OK), -1);
+  // Without the flag it is MoveFileA, which never replaces.
+  WriteText("c.tmp", "three");
+  EXPECT_FALSE(MoveFileExA("c.tmp", "other.txt", 0));
+  EXPECT_FALSE(MoveFileExA("missing.tmp", "x.txt", MOVEFILE_REPLACE_EXISTING));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+  EXPECT_FALSE(MoveFileExA("c.tmp", "no\\such\\x.txt", MOVEFILE_REPLACE_EXISTING));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PATH_NOT_FOUND));
+  EXPECT_FALSE(MoveFileExA("c.tmp", "sub\\", MOVEFILE_REPLACE_EXISTING));
+  EXPECT_EQ(ReadText("c.tmp"), "three");
+}
+
 TEST_F(FilesTest, ReadsWritesSeeksAndSizes) {
   WriteText("data.bin", "0123456789");
   HANDLE file = Open("data.bin", GENERIC_READ, OPEN_EXISTING);

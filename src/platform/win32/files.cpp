@@ -439,6 +439,40 @@ BOOL MoveFileA(LPCSTR lpExistingFileName, LPCSTR lpNewFileName) {
   return TRUE;
 }
 
+BOOL MoveFileExA(LPCSTR lpExistingFileName, LPCSTR lpNewFileName, DWORD dwFlags) {
+  if (!(dwFlags & MOVEFILE_REPLACE_EXISTING)) return MoveFileA(lpExistingFileName, lpNewFileName);
+  vz::ResolvedPath from;
+  if (!vz::ResolvePath(lpExistingFileName, &from) || !from.exists) {
+    g_lastError = from.parentExists ? ERROR_FILE_NOT_FOUND : ERROR_PATH_NOT_FOUND;
+    return FALSE;
+  }
+  // The folder is found without regard to case; the name in it is the one asked for.
+  std::string text = lpNewFileName ? lpNewFileName : "";
+  if (text.size() >= 2 && text[1] == ':' && ((text[0] >= 'A' && text[0] <= 'Z') || (text[0] >= 'a' && text[0] <= 'z'))) {
+    text.erase(0, 2);  // a drive letter names the one file system there is
+  }
+  std::string folder, name;
+  vz::SplitLastComponent(text, &folder, &name);
+  if (name.empty() || name == "." || name == "..") {
+    g_lastError = ERROR_INVALID_NAME;
+    return FALSE;
+  }
+  std::string target = name;
+  if (!folder.empty()) {
+    vz::ResolvedPath where;
+    if (!vz::ResolvePath(folder.c_str(), &where) || !where.exists) {
+      g_lastError = ERROR_PATH_NOT_FOUND;
+      return FALSE;
+    }
+    target = where.path == "/" ? "/" + name : where.path + "/" + name;
+  }
+  if (rename(from.path.c_str(), target.c_str()) != 0) {
+    SetErrorFromErrno();
+    return FALSE;
+  }
+  return TRUE;
+}
+
 // ---------------------------------------------------------------------------------------------
 // Folders and the module
 // ---------------------------------------------------------------------------------------------
