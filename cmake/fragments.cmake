@@ -11,7 +11,8 @@ endmacro()
 # vz_add_test(<name> SOURCES <files...> LIBS <targets...> [LABELS <labels...>])
 # A GoogleTest executable whose tests ctest runs one by one, from a scratch folder of its own.
 # The tests of one executable share that folder, so they hold a lock on it and never overlap;
-# different executables still run side by side.
+# different executables still run side by side. The folder is the tests' runtime folder too, so the
+# single-instance lock files and sockets they make stay in it.
 function(vz_add_test name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
@@ -20,5 +21,6 @@ function(vz_add_test name)
   file(MAKE_DIRECTORY ${_work})
   gtest_discover_tests(${name} WORKING_DIRECTORY ${_work} DISCOVERY_TIMEOUT 60
                        PROPERTIES ENVIRONMENT "VZ_TEST_SOURCE_DIR=${PROJECT_SOURCE_DIR}" RESOURCE_LOCK ${name}
+                                  ENVIRONMENT_MODIFICATION "XDG_RUNTIME_DIR=set:${_work}"
                                   LABELS "${T_LABELS}")
 endfunction()

@@ -2,6 +2,7 @@
 #include "archive.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -62,6 +63,30 @@ bool IsUnsafeName(const std::string& name) {
     if (end == std::string::npos) return false;
     start = end + 1;
   }
+}
+
+// LZSS gives at most 18 bytes for every 17/8 packed bytes (the game's reader uses the same
+// bound): a packed member claiming more is damage, and is refused before anything is allocated.
+bool PlausibleSize(const Entry& entry) {
+  return entry.dwPacked == entry.dwSize ||
+         static_cast<uint64_t>(entry.dwSize) <= static_cast<uint64_t>(entry.dwPacked) * 9 + 144;
+}
+
+// A member name as it may be shown on a terminal: control characters (and the bytes of 8-bit
+// control codes) are written as \xNN, so a name cannot send escape sequences.
+std::string Printable(const std::string& name) {
+  std::string text;
+  for (char c : name) {
+    const unsigned char u = static_cast<unsigned char>(c);
+    if (u < 0x20 || (u >= 0x7F && u < 0xA0)) {
+      char escaped[5];
+      std::snprintf(escaped, sizeof escaped, "\\x%02X", u);
+      text += escaped;
+    } else {
+      text += c;
+    }
+  }
+  return text;
 }
 
 }  // namespace
@@ -191,7 +216,12 @@ bool ParseArchive(const std::vector<uint8_t>& bytes, Format* format, std::vector
     e.dwSize = GetLE32(p + layout.nameField + 4);
     e.dwPacked = layout.entrySize > layout.nameField + 8 ? GetLE32(p + layout.nameField + 8) : e.dwSize;
     if (static_cast<uint64_t>(e.dwOffset) + e.dwPacked > bytes.size()) {
-      *error = "damaged archive: member " + e.strName + " reaches past the end";
+      *error = "damaged archive: member " + Printable(e.strName) + " reaches past the end";
+      return false;
+    }
+    if (!PlausibleSize(e)) {
+      *error = "damaged archive: member " + Printable(e.strName) + " claims " + std::to_string(e.dwSize) +
+               " bytes from " + std::to_string(e.dwPacked) + " packed";
       return false;
     }
     entries->push_back(e);
@@ -203,7 +233,12 @@ bool ParseArchive(const std::vector<uint8_t>& bytes, Format* format, std::vector
 bool LoadMember(const std::vector<uint8_t>& bytes, const Entry& entry, std::vector<uint8_t>* data,
                 std::string* error) {
   if (static_cast<uint64_t>(entry.dwOffset) + entry.dwPacked > bytes.size()) {
-    *error = "damaged archive: member " + entry.strName + " reaches past the end";
+    *error = "damaged archive: member " + Printable(entry.strName) + " reaches past the end";
+    return false;
+  }
+  if (!PlausibleSize(entry)) {
+    *error = "damaged archive: member " + Printable(entry.strName) + " claims " + std::to_string(entry.dwSize) +
+             " bytes from " + std::to_string(entry.dwPacked) + " packed";
     return false;
   }
   const uint8_t* stored = bytes.data() + entry.dwOffset;
@@ -216,7 +251,7 @@ bool LoadMember(const std::vector<uint8_t>& bytes, const Entry& entry, std::vect
   CLzss lzss;
   BYTE* dest = data->data();
   if (lzss.Decode(stored, entry.dwPacked, &dest, entry.dwSize, false) != LZSS_OK) {
-    *error = "damaged archive: the packed data of " + entry.strName + " is broken";
+    *error = "damaged archive: the packed data of " + Printable(entry.strName) + " is broken";
     return false;
   }
   return true;
@@ -351,7 +386,7 @@ int List(const std::vector<std::string>& args, std::ostream& out, std::ostream& 
   }
   out << FormatMagic(format) << " " << entries.size() << " members\n";
   for (const Entry& e : entries) {
-    out << std::setw(10) << e.dwPacked << " " << std::setw(10) << e.dwSize << " " << e.strName << "\n";
+    out << std::setw(10) << e.dwPacked << " " << std::setw(10) << e.dwSize << " " << Printable(e.strName) << "\n";
   }
   return 0;
 }
@@ -380,7 +415,7 @@ int Extract(const std::vector<std::string>& args, std::ostream& out, std::ostrea
   }
   for (const Entry& e : entries) {
     if (IsUnsafeName(e.strName)) {
-      err << "pelkpack: " << archive << ": member name leaves the folder: " << e.strName << "\n";
+      err << "pelkpack: " << archive << ": member name leaves the folder: " << Printable(e.strName) << "\n";
       return 1;
     }
   }

@@ -9,6 +9,7 @@
 
 #include "pack/pelklzss.h"
 #include "pack/smart_array.h"
+#include "synch.h"
 
 namespace {
 
@@ -334,21 +335,36 @@ int CPackFile::Open(const char* name, const char* mode) {
   return 0;
 }
 
+// The data goes to a new file beside the target first, made exclusively (so never through a link
+// or onto another file left at that name), and is then renamed onto the target's exact name in
+// one step: a link at the target's name, or a file whose name differs only in case, is replaced
+// or left alone, never written through; and a failed write leaves the old file as it was.
 int CPackFile::Write(const char* name, const void* buffer, DWORD size) {
   if (!name || !*name) return PACK_WRITE_CANNOT_OPEN;
   const std::string path = MakeFullPath(name);
-  HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, TRUNCATE_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (h == INVALID_HANDLE_VALUE) {
-    h = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+  std::string temporary;
+  HANDLE h = INVALID_HANDLE_VALUE;
+  for (int attempt = 0; attempt < 100 && h == INVALID_HANDLE_VALUE; ++attempt) {
+    temporary = path + ".~" + std::to_string(GetCurrentThreadId()) + "-" + std::to_string(attempt);
+    h = CreateFileA(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS) break;
   }
   if (h == INVALID_HANDLE_VALUE) return PACK_WRITE_CANNOT_OPEN;
   DWORD written = 0;
   const BYTE empty = 0;
   if (!WriteFile(h, size ? buffer : &empty, size, &written, nullptr) || written != size) {
     CloseHandle(h);
+    DeleteFileA(temporary.c_str());
     return PACK_WRITE_FAILED;
   }
-  if (!CloseHandle(h)) return PACK_WRITE_CLOSE_FAILED;
+  if (!CloseHandle(h)) {
+    DeleteFileA(temporary.c_str());
+    return PACK_WRITE_CLOSE_FAILED;
+  }
+  if (!MoveFileExA(temporary.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+    DeleteFileA(temporary.c_str());
+    return PACK_WRITE_CANNOT_OPEN;
+  }
   return PACK_WRITE_OK;
 }
 

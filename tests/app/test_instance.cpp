@@ -135,4 +135,25 @@ TEST(SingleInstanceTest, ASecondStartRaisesTheFirstWindowAndEndsWithZeroBeforeSe
   EXPECT_EQ(RunToEnd(Quote(probe) + " check"), "first=1\n");
 }
 
+// Another user squatting the single-instance files cannot stop the game from starting, and a
+// guard that cannot work is never switched off without a word.
+TEST(SingleInstanceTest, WhenTheGuardCannotWorkTheGameSaysSoAndStarts) {
+  const std::string probe = VZ_APP_INSTANCE_PROBE;
+  char cwd[4096];
+  ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+  const std::string shared = std::string(cwd) + "/shared";
+  std::system(("rm -rf " + Quote(shared)).c_str());
+  ASSERT_EQ(mkdir(shared.c_str(), 0755), 0);
+  // The private folder's name, taken first by a folder others may enter.
+  const std::string own = shared + "/vz-" + std::to_string(geteuid());
+  ASSERT_EQ(mkdir(own.c_str(), 0700), 0);
+  ASSERT_EQ(chmod(own.c_str(), 0755), 0);
+  const std::string output =
+      RunToEnd("env -u XDG_RUNTIME_DIR TMPDIR=" + Quote(shared) + " " + Quote(probe) + " check 2>&1");
+  EXPECT_NE(output.find("single-instance guard off: " + own + " is open to other users"), std::string::npos)
+      << output;
+  EXPECT_NE(output.find("first=1\n"), std::string::npos) << output;
+  std::system(("rm -rf " + Quote(shared)).c_str());
+}
+
 }  // namespace

@@ -784,4 +784,31 @@ TEST(WallpaperTest, PlainFilesAndAStopAtTheFirstMissingOne) {
   CleanWallpapers();
 }
 
+// Links planted in the game folder at the wallpapers' names (or at names differing only in case)
+// do not redirect the copy onto other files: each wallpaper lands in a file of its exact name.
+TEST(WallpaperTest, LinksInTheGameFolderAreNotWrittenThrough) {
+  CleanWallpapers();
+  std::string err;
+  mkdir("Ending", 0755);
+  for (int i = 0; i < 3; ++i)
+    ASSERT_TRUE(pelkpack::WriteHostFile(std::string("Ending/") + kWallpapers[i], WallpaperBytes(i), &err));
+  const std::vector<uint8_t> kept = {'k', 'e', 'e', 'p'};
+  ASSERT_TRUE(pelkpack::WriteHostFile("victim.txt", kept, &err));
+  ASSERT_EQ(symlink("victim.txt", kWallpapers[0]), 0);
+  ASSERT_EQ(symlink("victim.txt", "VADAVAZ640.JPG"), 0);
+  ASSERT_EQ(link("victim.txt", kWallpapers[2]), 0);
+  EXPECT_TRUE(ExtractEndingWallpapers());
+  EXPECT_EQ(kept, ReadAll("victim.txt"));
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(WallpaperBytes(i), ReadAll(kWallpapers[i])) << kWallpapers[i];
+    struct stat st;
+    ASSERT_EQ(lstat(kWallpapers[i], &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_EQ(st.st_nlink, 1u);
+  }
+  std::remove("VADAVAZ640.JPG");
+  std::remove("victim.txt");
+  CleanWallpapers();
+}
+
 }  // namespace

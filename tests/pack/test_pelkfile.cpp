@@ -1,6 +1,7 @@
 // The file object: paths, disk files, the archive walk, the three archive formats, scrambled
 // images, line and byte reading, writing and saving.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "pack/pelkfile.h"
 #include "pack_test_util.h"
@@ -158,6 +159,17 @@ TEST_F(PackFileTest, NameCodes) {
   WriteFile("noext", "x");
   ASSERT_EQ(PACK_READ_OK, file.Read("noext"));
   EXPECT_EQ("", file.GetExtension());
+}
+
+// A FIFO at a data file's name, or at its archive's, is a missing file: the read neither
+// blocks nor fails in another way.
+TEST_F(PackFileTest, AFifoAtADataPathIsAMissingFile) {
+  ASSERT_EQ(0, mkfifo("pipe.txt", 0600));
+  ASSERT_EQ(0, mkfifo("Stage.dat", 0600));
+  CPackFile file;
+  EXPECT_EQ(PACK_READ_NOT_FOUND, file.Read("pipe.txt"));
+  EXPECT_EQ(PACK_READ_NOT_FOUND, file.Read(".\\Stage\\ball.bmp"));
+  EXPECT_EQ(nullptr, file.GetData());
 }
 
 TEST_F(PackFileTest, SearchesTheEndingFolderLast) {
@@ -552,6 +564,37 @@ TEST_F(PackFileTest, WriteSaveAndVectors) {
   ASSERT_EQ(PACK_READ_OK, file.Read("arc\\member.txt"));
   EXPECT_EQ(PACK_WRITE_OK, file.Save("saved.txt"));
   EXPECT_EQ(TextBytes(2000), Bytes(ReadFileText("saved.txt")));
+}
+
+// A link (or a second name) at the name written to, or a file whose name differs only in case,
+// is never written through: the data lands in a file of the exact name, and nothing else changes.
+TEST_F(PackFileTest, WriteNeverWritesThroughALinkAtTheName) {
+  WriteFile("victim.txt", "keep");
+  ASSERT_EQ(0, symlink("victim.txt", "soft.jpg"));
+  ASSERT_EQ(0, link("victim.txt", "hard.jpg"));
+  ASSERT_EQ(0, symlink("victim.txt", "CASE.JPG"));
+  ASSERT_EQ(0, symlink("nowhere/missing.txt", "dangling.jpg"));
+  CPackFile file;
+  for (const char* name : {"soft.jpg", "hard.jpg", "case.jpg", "dangling.jpg"}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(PACK_WRITE_OK, file.Write(name, "new", 3));
+    struct stat st;
+    ASSERT_EQ(0, lstat(name, &st));
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_EQ(1u, st.st_nlink);
+    EXPECT_EQ("new", ReadFileText(name));
+  }
+  EXPECT_EQ("keep", ReadFileText("victim.txt"));
+  struct stat st;
+  ASSERT_EQ(0, lstat("CASE.JPG", &st));
+  EXPECT_TRUE(S_ISLNK(st.st_mode));  // left alone
+  EXPECT_FALSE(fs::exists("nowhere"));
+  // No temporary file is left behind, after a failed write either.
+  ASSERT_EQ(0, mkdir("folder.jpg", 0755));
+  EXPECT_NE(PACK_WRITE_OK, file.Write("folder.jpg", "x", 1));
+  for (const auto& entry : fs::directory_iterator(".")) {
+    EXPECT_EQ(std::string::npos, entry.path().filename().string().find(".~")) << entry.path();
+  }
 }
 
 TEST_F(PackFileTest, OpenPrintCloseAndDelete) {

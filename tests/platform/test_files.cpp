@@ -1,5 +1,6 @@
 // kernel32 files: Windows paths, dispositions, reads and seeks, find handles, temporary names,
 // page-file mappings and global memory.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -141,6 +142,79 @@ TEST_F(FilesTest, DispositionsFollowWindows) {
       EXPECT_EQ(access("f.bin", F_OK), -1) << c.label;
     }
   }
+}
+
+// A FIFO (or a device) at a file's name would block the open or the reads for ever; it counts
+// as a missing file, for reading and for writing, and nothing waits for a writer.
+TEST_F(FilesTest, ANonRegularFileAtAFilesNameCountsAsMissing) {
+  ASSERT_EQ(mkfifo("pipe.dat", 0600), 0);
+  ASSERT_EQ(symlink("/dev/zero", "zero.dat"), 0);
+  const struct {
+    const char* name;
+    DWORD access;
+    DWORD disposition;
+  } cases[] = {
+      {"pipe.dat", GENERIC_READ, OPEN_EXISTING},
+      {"PIPE.DAT", GENERIC_READ, OPEN_EXISTING},
+      {"pipe.dat", GENERIC_WRITE, OPEN_EXISTING},
+      {"pipe.dat", GENERIC_READ | GENERIC_WRITE, OPEN_ALWAYS},
+      {"pipe.dat", GENERIC_WRITE, CREATE_ALWAYS},
+      {"zero.dat", GENERIC_READ, OPEN_EXISTING},
+      {"/dev/null", GENERIC_READ, OPEN_EXISTING},
+  };
+  for (const auto& c : cases) {
+    SetLastError(12345);
+    HANDLE file = Open(c.name, c.access, c.disposition);
+    EXPECT_EQ(file, INVALID_HANDLE_VALUE) << c.name << " " << c.disposition;
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND)) << c.name << " " << c.disposition;
+    if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
+  }
+  // A reader on the other end changes nothing.
+  const int reader = open("pipe.dat", O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  EXPECT_EQ(Open("pipe.dat", GENERIC_WRITE, OPEN_EXISTING), INVALID_HANDLE_VALUE);
+  close(reader);
+  // A plain file still opens, and reads as before (blocking reads, not short ones).
+  WriteText("plain.dat", "abc");
+  HANDLE plain = Open("plain.dat", GENERIC_READ, OPEN_EXISTING);
+  ASSERT_NE(plain, INVALID_HANDLE_VALUE);
+  char text[4] = {};
+  DWORD got = 0;
+  EXPECT_TRUE(ReadFile(plain, text, 3, &got, nullptr));
+  EXPECT_EQ(got, 3u);
+  EXPECT_STREQ(text, "abc");
+  CloseHandle(plain);
+}
+
+// Replacing moves take the new name's last component as written: a link there is replaced, not
+// followed, and a name differing only in case is a different entry.
+TEST_F(FilesTest, MoveFileExReplacesTheExactNameInOneStep) {
+  WriteText("victim.txt", "keep");
+  ASSERT_EQ(mkdir("Sub", 0755), 0);
+  ASSERT_EQ(symlink("../victim.txt", "Sub/target.txt"), 0);
+  ASSERT_EQ(symlink("victim.txt", "OTHER.TXT"), 0);
+  WriteText("a.tmp", "one");
+  EXPECT_TRUE(MoveFileExA("a.tmp", "sub\\target.txt", MOVEFILE_REPLACE_EXISTING));
+  WriteText("b.tmp", "two");
+  EXPECT_TRUE(MoveFileExA("b.tmp", ".\\other.txt", MOVEFILE_REPLACE_EXISTING));
+  EXPECT_EQ(ReadText("victim.txt"), "keep");
+  EXPECT_EQ(ReadText("Sub/target.txt"), "one");
+  EXPECT_EQ(ReadText("other.txt"), "two");
+  struct stat st;
+  ASSERT_EQ(lstat("Sub/target.txt", &st), 0);
+  EXPECT_TRUE(S_ISREG(st.st_mode));
+  ASSERT_EQ(lstat("OTHER.TXT", &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  EXPECT_EQ(access("a.tmp", F_OK), -1);
+  // Without the flag it is MoveFileA, which never replaces.
+  WriteText("c.tmp", "three");
+  EXPECT_FALSE(MoveFileExA("c.tmp", "other.txt", 0));
+  EXPECT_FALSE(MoveFileExA("missing.tmp", "x.txt", MOVEFILE_REPLACE_EXISTING));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+  EXPECT_FALSE(MoveFileExA("c.tmp", "no\\such\\x.txt", MOVEFILE_REPLACE_EXISTING));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PATH_NOT_FOUND));
+  EXPECT_FALSE(MoveFileExA("c.tmp", "sub\\", MOVEFILE_REPLACE_EXISTING));
+  EXPECT_EQ(ReadText("c.tmp"), "three");
 }
 
 TEST_F(FilesTest, ReadsWritesSeeksAndSizes) {

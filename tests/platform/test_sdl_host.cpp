@@ -2,6 +2,7 @@
 // messages the game's procedure sees, the keyboard state, joysticks, and frames on screen.
 #include <SDL.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -307,11 +308,21 @@ TEST_F(SdlHostTest, ATestScriptPressesKeysAndCapturesTheNextFrame) {
                "3 key NoSuchKey\n"
                "4 capture\n"
                "5 jump high\n"
-               "0 capture host_capture.bmp\n",
+               "0 capture host_capture.bmp\n"
+               "0 capture host_linked.bmp\n",
                script);
     std::fclose(script);
   }
   std::remove("host_capture.bmp");
+  // A capture name that is a link to another file writes nothing through it.
+  {
+    FILE* victim = std::fopen("host_victim.txt", "w");
+    ASSERT_NE(victim, nullptr);
+    std::fputs("keep", victim);
+    std::fclose(victim);
+    std::remove("host_linked.bmp");
+    ASSERT_EQ(symlink("host_victim.txt", "host_linked.bmp"), 0);
+  }
   setenv("VZ_TEST_SCRIPT", "host_script.txt", 1);
   ASSERT_TRUE(vz::sdl::InstallHost());
   unsetenv("VZ_TEST_SCRIPT");
@@ -348,6 +359,16 @@ TEST_F(SdlHostTest, ATestScriptPressesKeysAndCapturesTheNextFrame) {
   SDL_FreeSurface(rgb);
   SDL_FreeSurface(captured);
   std::remove("host_capture.bmp");
+  {
+    char kept[16] = {};
+    FILE* victim = std::fopen("host_victim.txt", "r");
+    ASSERT_NE(victim, nullptr);
+    EXPECT_EQ(std::fread(kept, 1, sizeof kept - 1, victim), 4u);
+    std::fclose(victim);
+    EXPECT_STREQ(kept, "keep");
+  }
+  std::remove("host_linked.bmp");
+  std::remove("host_victim.txt");
   PresentPrimarySurface(window_, primary, nullptr);
   EXPECT_EQ(SDL_LoadBMP("host_capture.bmp"), nullptr);
 }

@@ -101,6 +101,8 @@ TEST_F(PelkpackTest, BadInput) {
   WriteFile("past.dat", RawArchive("88lumens", 1, {{"a.txt", 56, 100, 100}}, 32, true, "a"));
   WriteFile("broken.dat", RawArchive("88lumens", 1, {{"a.txt", 56, 100, 3}}, 32, true, "\xFF" "ab"));
   WriteFile("evil.dat", RawArchive("pelkpack", 1, {{"..\\evil.txt", 52, 1, 1}}, 32, false, "e"));
+  // 57 bytes whose member claims 4 GiB from one packed byte: refused before anything is allocated.
+  WriteFile("huge.dat", RawArchive("88lumens", 1, {{"a.txt", 56, 0xFFFFFFFFu, 1}}, 32, true, "a"));
   WriteFile("Long/" + std::string(40, 'n') + ".txt", "x");
   const struct {
     std::vector<std::string> args;
@@ -121,6 +123,8 @@ TEST_F(PelkpackTest, BadInput) {
       {{"list", "past.dat"}, 1, "reaches past the end"},
       {{"extract", "broken.dat", "x"}, 1, "broken"},
       {{"extract", "evil.dat", "x"}, 1, "leaves the folder"},
+      {{"list", "huge.dat"}, 1, "claims 4294967295 bytes from 1 packed"},
+      {{"extract", "huge.dat", "x"}, 1, "claims 4294967295 bytes from 1 packed"},
   };
   for (const auto& c : cases) {
     std::string line;
@@ -129,8 +133,52 @@ TEST_F(PelkpackTest, BadInput) {
     EXPECT_NE(std::string::npos, m_err.str().find(c.message)) << line << "\n" << m_err.str();
   }
   EXPECT_FALSE(fs::exists("evil.txt"));
+  EXPECT_FALSE(fs::exists("x/a.txt"));
   EXPECT_EQ(0, Run({"--help"}));
   EXPECT_NE(std::string::npos, m_out.str().find("usage:"));
+}
+
+// A member name holding terminal control sequences is listed with them spelled out.
+TEST_F(PelkpackTest, ListEscapesControlCharactersInNames) {
+  const std::string name = "a\x1B]0;owned\x07\x9B" "2J\x7F.txt";
+  WriteFile("esc.dat", RawArchive("pelkpack", 1, {{name, 52, 1, 1}}, 32, false, "e"));
+  ASSERT_EQ(0, Run({"list", "esc.dat"}));
+  const std::string listed = m_out.str();
+  EXPECT_NE(std::string::npos, listed.find("a\\x1B]0;owned\\x07\\x9B2J\\x7F.txt\n")) << listed;
+  for (char c : listed) {
+    const unsigned char u = static_cast<unsigned char>(c);
+    EXPECT_TRUE(u == '\n' || (u >= 0x20 && u < 0x7F)) << static_cast<int>(u);
+  }
+}
+
+// The size check is the loader's own too, whoever builds the entry.
+TEST_F(PelkpackTest, LoadMemberRefusesAnImplausibleSizeBeforeAllocating) {
+  const std::vector<uint8_t> bytes(64, 0);
+  const struct {
+    uint32_t size;
+    uint32_t packed;
+    bool loads;
+  } cases[] = {{0xFFFFFFFFu, 1, false}, {9 * 8 + 145, 8, false}, {9 * 8 + 144, 8, false}, {8, 8, true}};
+  for (const auto& c : cases) {
+    pelkpack::Entry entry;
+    entry.strName = "m";
+    entry.dwOffset = 0;
+    entry.dwSize = c.size;
+    entry.dwPacked = c.packed;
+    std::vector<uint8_t> data;
+    std::string error;
+    const bool loaded = pelkpack::LoadMember(bytes, entry, &data, &error);
+    SCOPED_TRACE(c.size);
+    if (c.loads) {
+      EXPECT_TRUE(loaded) << error;
+    } else if (c.size > 9 * c.packed + 144) {
+      EXPECT_FALSE(loaded);
+      EXPECT_NE(std::string::npos, error.find("claims")) << error;
+      EXPECT_TRUE(data.empty());
+    } else {
+      EXPECT_EQ(std::string::npos, error.find("claims")) << error;  // plausible: only the data decides
+    }
+  }
 }
 
 TEST_F(PelkpackTest, TheProgramRoundTripsAFolder) {

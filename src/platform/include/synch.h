@@ -1,10 +1,13 @@
 // kernel32 synchronisation: mutexes, events, critical sections, threads and the waits on them.
 //
-// Mutexes. A named mutex is shared between processes: it is a lock file (in $XDG_RUNTIME_DIR, else
-// /tmp) named from the mutex name, held with flock by the process that owns the mutex, so a lock
-// file left behind by a process that died does not block anyone. The owner also listens on a local
-// socket of the same name, through which a second copy of the program asks it to show its window
-// (see EnumWindows in user32.h).
+// Mutexes. A named mutex is shared between processes: it is a lock file named from the mutex name,
+// held with flock by the process that owns the mutex, so a lock file left behind by a process that
+// died does not block anyone. The files live in $XDG_RUNTIME_DIR when that is this user's and
+// closed to others, else in a folder of this user's own ($TMPDIR or /tmp, "vz-<uid>", mode 0700);
+// a lock file that is not this user's single-link regular file is refused. When the files cannot
+// be used, CreateMutexA says why (OutputDebugStringA) and fails with ERROR_ACCESS_DENIED. The owner
+// also listens on a local socket of the same name, through which a second copy of the program of
+// the same user asks it to show its window (see EnumWindows in user32.h).
 //
 // Threads run on std::thread. A thread handle is signalled once the thread has ended; closing it
 // never stops the thread, which runs on and cleans up after itself. Events, mutexes and threads

@@ -223,6 +223,11 @@ BOOL RemoveDirectoryA(LPCSTR lpPathName);
 BOOL SetCurrentDirectoryA(LPCSTR lpPathName);
 BOOL CopyFileA(LPCSTR lpExistingFileName, LPCSTR lpNewFileName, BOOL bFailIfExists);
 BOOL MoveFileA(LPCSTR lpExistingFileName, LPCSTR lpNewFileName);
+// With MOVEFILE_REPLACE_EXISTING the new name replaces what is there in one step (a link there is
+// replaced, never followed), and its last component is taken as written: an entry whose name
+// differs only in case is left alone.
+#define MOVEFILE_REPLACE_EXISTING 0x00000001
+BOOL MoveFileExA(LPCSTR lpExistingFileName, LPCSTR lpNewFileName, DWORD dwFlags);
 BOOL DeleteFileA(LPCSTR lpFileName);
 DWORD GetFileAttributesA(LPCSTR lpFileName);
 DWORD GetCurrentDirectoryA(DWORD nBufferLength, LPSTR lpBuffer);

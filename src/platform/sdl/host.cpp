@@ -1,9 +1,13 @@
 // The SDL host: the real window of the game's main window, SDL's events as messages, keyboard and
 // joystick state, the primary surface on screen, and message boxes.
 #include <SDL.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -91,13 +95,36 @@ std::vector<ScriptStep> ReadScript(const char* fileName) {
   return steps;
 }
 
-// Writes a 16- or 32-bit screen surface as a BMP file.
+// Writes a 16- or 32-bit screen surface as a BMP file. A link at the capture's name is not
+// followed, and nothing but a plain file is overwritten.
 bool SaveSurfaceBmp(const raster::Surface& surface, Uint32 format, const std::string& path) {
+  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    SDL_SetError("cannot write %s: %s", path.c_str(), std::strerror(errno));
+    return false;
+  }
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || ftruncate(fd, 0) != 0) {
+    close(fd);
+    SDL_SetError("%s is not a plain file", path.c_str());
+    return false;
+  }
+  FILE* file = fdopen(fd, "wb");
+  if (!file) {
+    close(fd);
+    SDL_SetError("cannot write %s", path.c_str());
+    return false;
+  }
   SDL_Surface* view = SDL_CreateRGBSurfaceWithFormatFrom(
       const_cast<uint8_t*>(surface.Row(0)), surface.Width(), surface.Height(),
       surface.Format().bitsPerPixel, surface.Pitch(), format);
-  if (!view) return false;
-  const bool saved = SDL_SaveBMP(view, path.c_str()) == 0;
+  if (!view) {
+    std::fclose(file);
+    return false;
+  }
+  SDL_RWops* out = SDL_RWFromFP(file, SDL_TRUE);  // closes the file
+  const bool saved = out && SDL_SaveBMP_RW(view, out, 1) == 0;
+  if (!out) std::fclose(file);
   SDL_FreeSurface(view);
   return saved;
 }
@@ -494,7 +521,7 @@ bool InstallHost() {
   SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
   if (SDL_InitSubSystem(SDL_INIT_JOYSTICK) != 0) std::fprintf(stderr, "no joysticks: %s\n", SDL_GetError());
   g_host = new Host;
-  const char* script = std::getenv("VZ_TEST_SCRIPT");
+  const char* script = secure_getenv("VZ_TEST_SCRIPT");
   if (script && *script) g_host->SetScript(ReadScript(script));
   SetWindowHost(g_host);
   SetEventHost(g_host);

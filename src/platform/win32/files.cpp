@@ -128,15 +128,24 @@ HANDLE CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode,
     return INVALID_HANDLE_VALUE;
   }
   const bool existed = resolved.exists;
-  int fd = open(resolved.path.c_str(), flags, 0666);
+  // Opened without blocking, so that a FIFO or a device at a file's name cannot hang the open;
+  // only a regular file is taken, anything else counts as missing.
+  int fd = open(resolved.path.c_str(), flags | O_NONBLOCK, 0666);
   if (fd < 0) {
     SetErrorFromErrno();
     if (errno == ENOENT && dwCreationDisposition != OPEN_EXISTING &&
         dwCreationDisposition != TRUNCATE_EXISTING) {
       g_lastError = ERROR_PATH_NOT_FOUND;
     }
+    if (errno == ENXIO) g_lastError = ERROR_FILE_NOT_FOUND;  // a FIFO without a reader
     return INVALID_HANDLE_VALUE;
   }
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(fd);
+    g_lastError = ERROR_FILE_NOT_FOUND;
+    return INVALID_HANDLE_VALUE;
+  }
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   HANDLE handle = vz::AddHandle(std::make_shared<FileObject>(fd, wantRead, wantWrite));
   // Like Windows: "already exists" is reported on success of the always-dispositions.
   const bool reportExisting =
@@ -424,6 +433,40 @@ BOOL MoveFileA(LPCSTR lpExistingFileName, LPCSTR lpNewFileName) {
     return FALSE;
   }
   if (rename(from.path.c_str(), to.path.c_str()) != 0) {
+    SetErrorFromErrno();
+    return FALSE;
+  }
+  return TRUE;
+}
+
+BOOL MoveFileExA(LPCSTR lpExistingFileName, LPCSTR lpNewFileName, DWORD dwFlags) {
+  if (!(dwFlags & MOVEFILE_REPLACE_EXISTING)) return MoveFileA(lpExistingFileName, lpNewFileName);
+  vz::ResolvedPath from;
+  if (!vz::ResolvePath(lpExistingFileName, &from) || !from.exists) {
+    g_lastError = from.parentExists ? ERROR_FILE_NOT_FOUND : ERROR_PATH_NOT_FOUND;
+    return FALSE;
+  }
+  // The folder is found without regard to case; the name in it is the one asked for.
+  std::string text = lpNewFileName ? lpNewFileName : "";
+  if (text.size() >= 2 && text[1] == ':' && ((text[0] >= 'A' && text[0] <= 'Z') || (text[0] >= 'a' && text[0] <= 'z'))) {
+    text.erase(0, 2);  // a drive letter names the one file system there is
+  }
+  std::string folder, name;
+  vz::SplitLastComponent(text, &folder, &name);
+  if (name.empty() || name == "." || name == "..") {
+    g_lastError = ERROR_INVALID_NAME;
+    return FALSE;
+  }
+  std::string target = name;
+  if (!folder.empty()) {
+    vz::ResolvedPath where;
+    if (!vz::ResolvePath(folder.c_str(), &where) || !where.exists) {
+      g_lastError = ERROR_PATH_NOT_FOUND;
+      return FALSE;
+    }
+    target = where.path == "/" ? "/" + name : where.path + "/" + name;
+  }
+  if (rename(from.path.c_str(), target.c_str()) != 0) {
     SetErrorFromErrno();
     return FALSE;
   }

@@ -10,6 +10,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
@@ -30,29 +31,109 @@ namespace {
 // ---------------------------------------------------------------------------------------------
 // Names
 // ---------------------------------------------------------------------------------------------
-std::string RuntimeFolder() {
-  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-  if (runtime && runtime[0] == '/' && access(runtime, W_OK | X_OK) == 0) return runtime;
-  return "/tmp";
+// Whether a folder may hold this user's lock files and sockets: a real folder (not a link) owned
+// by this user that nobody else can write to; with exactMode, one that nobody else can enter
+// either (mode 0700). `why` tells what is wrong otherwise.
+bool PrivateFolder(const std::string& path, bool exactMode, std::string* why) {
+  struct stat st;
+  if (lstat(path.c_str(), &st) != 0) {
+    *why = path + " cannot be found (" + std::strerror(errno) + ")";
+    return false;
+  }
+  if (S_ISLNK(st.st_mode)) {
+    *why = path + " is a link";
+    return false;
+  }
+  if (!S_ISDIR(st.st_mode)) {
+    *why = path + " is not a folder";
+    return false;
+  }
+  if (st.st_uid != geteuid()) {
+    *why = path + " belongs to another user (uid " + std::to_string(st.st_uid) + ")";
+    return false;
+  }
+  if (exactMode ? (st.st_mode & 07777) != 0700 : (st.st_mode & 022) != 0) {
+    char mode[8];
+    std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(st.st_mode & 07777));
+    *why = path + " is open to other users (mode " + mode + ")";
+    return false;
+  }
+  if (access(path.c_str(), R_OK | W_OK | X_OK) != 0) {
+    *why = path + " cannot be written (" + std::strerror(errno) + ")";
+    return false;
+  }
+  return true;
+}
+
+// What a file stem adds to its folder besides the name's tail: "/vz-mutex-", "-", 16 hex digits
+// and the longer suffix ".lock" / ".sock".
+const size_t kStemFixedLength = 10 + 1 + 16 + 5;
+// The longest folder whose sockets still fit a socket address.
+const size_t kMaxFolderLength = sizeof(sockaddr_un::sun_path) - 1 - kStemFixedLength;
+
+// The folder for the lock files and sockets of named mutexes: the session's runtime folder when
+// it is there and private, otherwise a folder of this user's own in the temporary folder (made
+// 0700, then checked, so that one planted by someone else is never used). "" when there is none;
+// `why` tells the reason.
+std::string RuntimeFolder(std::string* why) {
+  const char* runtime = secure_getenv("XDG_RUNTIME_DIR");
+  std::string ignored;
+  if (runtime && runtime[0] == '/' && std::strlen(runtime) <= kMaxFolderLength &&
+      PrivateFolder(runtime, false, &ignored)) {
+    return runtime;
+  }
+  const std::string own = "/vz-" + std::to_string(geteuid());
+  const char* tmp = secure_getenv("TMPDIR");
+  std::string base = (tmp && tmp[0] == '/') ? tmp : "/tmp";
+  while (base.size() > 1 && base.back() == '/') base.pop_back();
+  if (base.size() + own.size() > kMaxFolderLength) base = "/tmp";  // too long for a socket address
+  const std::string folder = base + own;
+  if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
+    *why = "cannot make " + folder + " (" + std::strerror(errno) + ")";
+    return "";
+  }
+  if (!PrivateFolder(folder, true, why)) return "";
+  return folder;
 }
 
 // A file name from a mutex name: its readable tail plus a hash of all of it, short enough for a
-// socket address.
-std::string ObjectFileStem(const std::string& name) {
+// socket address. "" when there is no private folder for it (`why` tells the reason).
+std::string ObjectFileStem(const std::string& name, std::string* why) {
   uint64_t hash = 1469598103934665603ull;  // FNV-1a
   for (unsigned char c : name) {
     hash ^= c;
     hash *= 1099511628211ull;
   }
+  const std::string folder = RuntimeFolder(why);
+  if (folder.empty()) return "";
+  // The tail is cut to what the socket address has room for.
+  const size_t room = sizeof(sockaddr_un::sun_path) - 1 - folder.size() - kStemFixedLength;
+  const size_t tailLength = std::min<size_t>(32, room);
   std::string tail;
-  for (char c : name.substr(name.size() > 32 ? name.size() - 32 : 0)) {
+  for (char c : name.substr(name.size() > tailLength ? name.size() - tailLength : 0)) {
     const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
                        c == '-' || c == '_';
     tail += plain ? c : '_';
   }
   char hex[17];
   std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(hash));
-  return RuntimeFolder() + "/vz-mutex-" + tail + "-" + hex;
+  return folder + "/vz-mutex-" + tail + "-" + hex;
+}
+
+// The user id of the process at the other end of a connected socket; false when unknown.
+bool PeerUser(int fd, uid_t* uid) {
+  ucred credentials;
+  socklen_t length = sizeof credentials;
+  if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &credentials, &length) != 0 || length != sizeof credentials) {
+    return false;
+  }
+  *uid = credentials.uid;
+  return true;
+}
+
+bool PeerIsThisUser(int fd) {
+  uid_t uid = 0;
+  return PeerUser(fd, &uid) && uid == geteuid();
 }
 
 bool FillAddress(const std::string& path, sockaddr_un* address) {
@@ -69,6 +150,7 @@ bool FillAddress(const std::string& path, sockaddr_un* address) {
 class MutexObject : public WaitableObject {
  public:
   ~MutexObject() override {
+    for (const Caller& caller : callers_) close(caller.fd);
     if (listener_ >= 0) {
       close(listener_);
       unlink(socketPath_.c_str());
@@ -76,13 +158,36 @@ class MutexObject : public WaitableObject {
     if (lockFd_ >= 0) close(lockFd_);  // closing drops the flock
   }
 
-  // Named: opens (creates) the lock file and tries to take it. false: could not open it.
-  bool OpenNamed(const std::string& name, bool* existed) {
-    const std::string stem = ObjectFileStem(name);
+  // Named: opens (creates) the lock file and tries to take it. false: the lock file cannot be
+  // used (`why` tells the reason). Only this user's own single-link regular file is taken: one
+  // that someone else made, or a link to another file, would let them hold or break the lock.
+  bool OpenNamed(const std::string& name, bool* existed, std::string* why) {
+    const std::string stem = ObjectFileStem(name, why);
+    if (stem.empty()) return false;
     lockPath_ = stem + ".lock";
     socketPath_ = stem + ".sock";
-    lockFd_ = open(lockPath_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (lockFd_ < 0) return false;
+    lockFd_ = open(lockPath_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
+    if (lockFd_ < 0) {
+      *why = "cannot open " + lockPath_ + " (" + std::strerror(errno) + ")";
+      return false;
+    }
+    struct stat st;
+    std::string wrong;
+    if (fstat(lockFd_, &st) != 0) {
+      wrong = std::strerror(errno);
+    } else if (!S_ISREG(st.st_mode)) {
+      wrong = "not a regular file";
+    } else if (st.st_uid != geteuid()) {
+      wrong = "belongs to another user (uid " + std::to_string(st.st_uid) + ")";
+    } else if (st.st_nlink != 1) {
+      wrong = "has other names (" + std::to_string(st.st_nlink) + " links)";
+    }
+    if (!wrong.empty()) {
+      *why = lockPath_ + " " + wrong;
+      close(lockFd_);
+      lockFd_ = -1;
+      return false;
+    }
     if (flock(lockFd_, LOCK_EX | LOCK_NB) == 0) {
       *existed = false;
       BecomeHolder();
@@ -133,25 +238,63 @@ class MutexObject : public WaitableObject {
     count_ = 1;
   }
 
-  // The holder's socket: one request per connection, a line of text.
+  // The holder's socket: one request per connection, a line of text, from this user's processes
+  // only. Runs on the main thread between frames, so nothing here waits: connections are
+  // accepted and read without blocking, a line that has not arrived yet is looked at again in
+  // the next poll, and one that takes too long (or grows too long) is dropped. The work of one
+  // poll is bounded by a few connections of a few hundred bytes, and by a time budget.
   void PollRequests(std::vector<std::string>* requests) {
+    std::lock_guard<std::mutex> lock(pollMutex_);
     if (listener_ < 0) return;
-    for (int i = 0; i < 8; ++i) {  // a few per look, so that a flood cannot hold up the game
-      const int client = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
-      if (client < 0) return;
-      std::string text;
-      char buffer[64];
-      pollfd p = {client, POLLIN, 0};
-      // The asking process writes its line right after connecting; give it a moment.
-      while (text.size() < 256 && poll(&p, 1, 50) > 0) {
-        const ssize_t n = read(client, buffer, sizeof buffer);
-        if (n <= 0) break;
-        text.append(buffer, static_cast<size_t>(n));
-        if (text.find('\n') != std::string::npos) break;
+    const auto now = std::chrono::steady_clock::now();
+    const auto budgetEnd = now + std::chrono::milliseconds(2);
+    for (int i = 0; i < kMaxCallers; ++i) {  // a few per look, so that a flood cannot hold up the game
+      const int client = accept4(listener_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+      if (client < 0) break;
+      if (!PeerIsThisUser(client)) {
+        uid_t uid = 0;
+        const bool known = PeerUser(client, &uid);
+        OutputDebugStringA(("request socket: refused a request from " +
+                            (known ? "uid " + std::to_string(uid) : std::string("an unknown user")) + "\n")
+                               .c_str());
+        close(client);
+        continue;
       }
-      close(client);
-      const size_t end = text.find('\n');
-      if (end != std::string::npos) requests->push_back(text.substr(0, end));
+      if (callers_.size() >= static_cast<size_t>(kMaxCallers)) {
+        close(client);  // too many unfinished requests at once
+        continue;
+      }
+      callers_.push_back({client, now, std::string()});
+    }
+    for (size_t i = 0; i < callers_.size();) {
+      Caller& caller = callers_[i];
+      bool done = false;
+      char buffer[64];
+      while (!done) {
+        if (std::chrono::steady_clock::now() > budgetEnd) break;  // the rest in the next poll
+        const ssize_t n = recv(caller.fd, buffer, sizeof buffer, MSG_DONTWAIT);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
+        if (n <= 0) {
+          done = true;  // closed (or failed) before its line was complete
+          break;
+        }
+        caller.text.append(buffer, static_cast<size_t>(n));
+        const size_t end = caller.text.find('\n');
+        if (end != std::string::npos && end < kMaxRequest) {
+          requests->push_back(caller.text.substr(0, end));
+          done = true;
+        } else if (caller.text.size() >= kMaxRequest) {
+          done = true;  // no request is this long
+        }
+      }
+      if (!done && now - caller.since > std::chrono::seconds(1)) done = true;  // too slow
+      if (done) {
+        close(caller.fd);
+        callers_.erase(callers_.begin() + static_cast<std::ptrdiff_t>(i));
+      } else {
+        ++i;
+      }
     }
   }
 
@@ -184,6 +327,15 @@ class MutexObject : public WaitableObject {
     }
   }
 
+  // A connection whose request line has not arrived whole yet.
+  struct Caller {
+    int fd;
+    std::chrono::steady_clock::time_point since;
+    std::string text;
+  };
+  static const int kMaxCallers = 8;
+  static const size_t kMaxRequest = 256;
+
   // Guarded by WaitLock.
   std::thread::id owner_;
   int count_ = 0;
@@ -192,6 +344,8 @@ class MutexObject : public WaitableObject {
   int listener_ = -1;
   std::string lockPath_;
   std::string socketPath_;
+  std::mutex pollMutex_;  // guards callers_
+  std::vector<Caller> callers_;
 };
 
 // Named mutexes this process opened, for the request poll and the stand-in windows. Weak: the
@@ -325,6 +479,26 @@ BOOL FillEntry(HANDLE snapshot, LPPROCESSENTRY32 entry, bool first) {
 // ---------------------------------------------------------------------------------------------
 // What the message queue and user32 call
 // ---------------------------------------------------------------------------------------------
+namespace {
+
+// The show command of a "show <n>" request: plain decimal digits naming a command that leaves
+// the window on screen. Hiding is never taken from the socket: a hidden main window could not be
+// found (nor restored) by the next request. -1 for anything else.
+int ParseShowCommand(const std::string& request) {
+  if (request.compare(0, 5, "show ") != 0) return -1;
+  const std::string digits = request.substr(5);
+  if (digits.empty() || digits.size() > 2) return -1;
+  int command = 0;
+  for (char c : digits) {
+    if (c < '0' || c > '9') return -1;
+    command = command * 10 + (c - '0');
+  }
+  if (command <= SW_HIDE || command > SW_SHOWDEFAULT) return -1;
+  return command;
+}
+
+}  // namespace
+
 void PollInstanceRequests() {
   std::vector<std::string> requests;
   for (auto& mutex : NamedMutexes()) mutex->PollRequests(&requests);
@@ -338,11 +512,11 @@ void PollInstanceRequests() {
       }
     }
     if (!main) continue;
-    if (request.compare(0, 5, "show ") == 0) {
-      const int command = std::atoi(request.c_str() + 5);
-      if (command >= SW_HIDE && command <= SW_SHOWDEFAULT) ShowWindow(main, command);
-    } else if (request == "front") {
+    if (request == "front") {
       SetForegroundWindow(main);
+    } else if (request.compare(0, 5, "show ") == 0) {
+      const int command = ParseShowCommand(request);
+      if (command > 0) ShowWindow(main, command);
     }
   }
 }
@@ -369,19 +543,57 @@ DWORD RemoteInstanceProcess(HWND hwnd) {
   return 0;
 }
 
+// Sends one request line to the copy behind a stand-in window. The other end must be a process
+// of this user, and answer within a second: a socket that is not the game's, or one that never
+// accepts, gets nothing and does not hold this copy up.
 bool AskRemoteInstance(HWND hwnd, const char* request) {
   for (auto& r : RemoteWindowList()) {
     if (r.handle != hwnd) continue;
     sockaddr_un address;
     if (!FillAddress(r.socketPath, &address)) return false;
-    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (fd < 0) return false;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+    auto remaining = [&deadline]() {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+      return static_cast<int>(std::max<int64_t>(0, left.count()));
+    };
+    bool connected = false;
+    for (;;) {
+      if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
+        connected = true;
+        break;
+      }
+      if (errno == EINTR) continue;
+      if (errno == EINPROGRESS) {
+        pollfd p = {fd, POLLOUT, 0};
+        int error = 0;
+        socklen_t length = sizeof error;
+        connected = poll(&p, 1, remaining()) > 0 && getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) == 0 &&
+                    error == 0;
+        break;
+      }
+      // A full queue (EAGAIN): the other copy is not accepting yet; try again until the deadline.
+      if (errno != EAGAIN || remaining() == 0) break;
+      poll(nullptr, 0, std::min(remaining(), 20));
+    }
     bool sent = false;
-    if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
+    std::string problem;
+    if (!connected) {
+      problem = "does not answer";
+    } else if (!PeerIsThisUser(fd)) {
+      problem = "answers on a socket of another user";
+    } else {
       const std::string line = std::string(request) + "\n";
-      sent = send(fd, line.data(), line.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(line.size());
+      sent = send(fd, line.data(), line.size(), MSG_NOSIGNAL | MSG_DONTWAIT) == static_cast<ssize_t>(line.size());
+      if (!sent) problem = "does not take requests";
     }
     close(fd);
+    if (!sent) {
+      OutputDebugStringA(("another copy is running (process " + std::to_string(r.process) + ") but " + problem +
+                          " at " + r.socketPath + "\n")
+                             .c_str());
+    }
     return sent;
   }
   return false;
@@ -396,7 +608,11 @@ HANDLE CreateMutexA(LPSECURITY_ATTRIBUTES lpMutexAttributes, BOOL bInitialOwner,
   auto mutex = std::make_shared<vz::MutexObject>();
   bool existed = false;
   if (lpName && lpName[0]) {
-    if (!mutex->OpenNamed(lpName, &existed)) {
+    std::string why;
+    if (!mutex->OpenNamed(lpName, &existed, &why)) {
+      // Said out loud: without its files the single-instance guard is off, and a second copy of
+      // the program would run beside the first.
+      OutputDebugStringA(("single-instance guard off: " + why + "; another copy may run at the same time\n").c_str());
       SetLastError(ERROR_ACCESS_DENIED);
       return nullptr;
     }
