@@ -175,18 +175,22 @@ TEST(EndToEndTest, TheTitleMenusQuitEntryEndsTheProgramWithZero) {
   std::remove(title.c_str());
   std::remove(menu.c_str());
   {
-    // Game time runs with the frames: the caution screen ends at about 6.3 s, the logo at about
-    // 9.2 s; the title's own intro would end at about 10.3 s.
+    // Game time runs with the frames: at 60 frames a second the caution screen ends at about
+    // 6.3 s, the logo at about 9.2 s, and the title's own intro would end at about 10.3 s. Slower
+    // frames only bring the presses earlier in the game: the second Space then moves the caution
+    // screen on (or falls on the logo, which ignores it), the third falls on the logo (the intro
+    // then runs to its end by itself), and Up and fire wait long enough for the menu.
     std::ofstream out(script);
     out << "# caution, logo, title intro skipped, menu to quit, fire\n";
     out << "6000 key Space 200\n";
+    out << "7500 key Space 200\n";
     out << "9700 key Space 200\n";
-    out << "10600 capture " << title << "\n";
-    out << "11000 key Up 200\n";
-    out << "11800 capture " << menu << "\n";
-    out << "12200 key Space 200\n";
+    out << "12500 capture " << title << "\n";
+    out << "13500 key Up 200\n";
+    out << "15500 capture " << menu << "\n";
+    out << "16000 key Space 200\n";
   }
-  const Outcome outcome = RunGame(script, 40);
+  const Outcome outcome = RunGame(script, 60);
   ASSERT_TRUE(outcome.exited) << "the game did not end\n" << outcome.errors;
   EXPECT_EQ(outcome.code, 0) << outcome.errors;
   EXPECT_EQ(outcome.errors.find("Fail to"), std::string::npos) << outcome.errors;
