@@ -302,6 +302,58 @@ TEST_F(PlayerTest, WireSplitsTheBallAndScores) {
   EXPECT_EQ(0, ball->IsInPlay());
 }
 
+// An enemy's rectangle across a wire ends that wire (and only a wire out counts).
+TEST_F(PlayerTest, WireHitsRectEndsTheWire) {
+  CPlayer* p = MakePlayer(0);
+  Tick();
+  const RECT across = {300, 200, 340, 220};
+  EXPECT_EQ(0, p->WireHitsRect(&across));
+  Tick(kFire);
+  const int ticks = TickUntil([&] { return p->WireHitsRect(&across) != 0; }, 120);
+  EXPECT_GT(ticks, 0);
+  EXPECT_EQ(0, WiresOut(p));
+  const RECT aside = {400, 0, 420, 384};
+  Ticks(10);
+  Tick(kFire);
+  Ticks(30);
+  EXPECT_EQ(0, p->WireHitsRect(&aside));
+  EXPECT_EQ(1, WiresOut(p));
+}
+
+TEST_F(PlayerTest, FrozenPlayerAndWiresStandStill) {
+  CPlayer* p = MakePlayer(0);
+  Tick();
+  Tick(kFire);
+  ASSERT_EQ(1, WiresOut(p));
+  p->SetFreeze(1);
+  EXPECT_EQ(1, p->GetWire(0)->IsFrozen());
+  const float x = p->GetPosition().x;
+  Ticks(10, kRight);
+  EXPECT_FLOAT_EQ(x, p->GetPosition().x);
+  p->SetFreeze(0);
+  EXPECT_EQ(0, p->GetWire(0)->IsFrozen());
+  Ticks(10, kRight);
+  EXPECT_GT(p->GetPosition().x, x);
+}
+
+TEST_F(PlayerTest, RectanglesAroundTheBody) {
+  CPlayer* p = MakePlayer(0, 100.0f, kFloorY);
+  const RECT body = p->GetRect(), hit = p->GetHitRect(), narrow = p->GetNarrowRect();
+  EXPECT_EQ(76, body.left);
+  EXPECT_EQ(288, body.top);
+  EXPECT_EQ(124, body.right);
+  EXPECT_EQ(352, body.bottom);
+  EXPECT_EQ(88, hit.left);
+  EXPECT_EQ(320, hit.top);  // the lower half only
+  EXPECT_EQ(112, hit.right);
+  EXPECT_EQ(91, narrow.left);
+  EXPECT_EQ(109, narrow.right);
+  const RECT touching = {120, 340, 130, 350}, apart = {125, 340, 130, 350};
+  EXPECT_EQ(1, p->Overlaps(&touching));
+  EXPECT_EQ(0, p->Overlaps(&apart));
+  EXPECT_EQ(1, p->IsHittable());
+}
+
 TEST_F(PlayerTest, GateCarriesThePlayerToItsPartnerThenLocks) {
   CGate a, b;
   a.Init(0, 10, 1);  // cell (12, 21)
