@@ -373,6 +373,23 @@ TEST_F(TitleTest, TheDrumRollsTheShortWayMeasuredFromWhereItStands) {
   }
 }
 
+TEST_F(TitleTest, NearTheWrapTheDrumStillFillsItsWindow) {
+  ToMenu();
+  Ticks(4);
+  CTitleMenu& menu = title_.GetMenu();
+  const float turn = 4 * 83.0f;
+  // Scrolls whose window starts past the end of the stack (only the piece from its start is left)
+  // or straddles it: the 1P label (red) still fills the middle of the window, quit's (grey) not.
+  for (float scroll : {turn - 3.0f, turn - 5.0f, turn - 2.0f}) {
+    SCOPED_TRACE(scroll);
+    menu.SetDrumForTesting(0, scroll);
+    BeginDrawPass();
+    EXPECT_EQ(1, menu.Draw(Back()));
+    const Rgb middle = PixelRgb(120 + 150, 338 + 40);
+    EXPECT_GT(middle.r, middle.g + 40);
+  }
+}
+
 TEST_F(TitleTest, DecidingWhileTheDrumRollsShowsTheChosenBarAtOnce) {
   ToMenu();
   Tap(VK_DOWN);
