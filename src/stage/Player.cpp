@@ -184,15 +184,12 @@ void CPlayer::ResetForRetry() {
 // Buttons, walking and firing
 // ---------------------------------------------------------------------------------------------
 
-void CPlayer::Control() {
-  if (m_nState == STATE_KNOCKED || m_nState == STATE_KNOCKED_DOWN || m_nState == STATE_CLEAR ||
-      m_nState == STATE_GATE || m_bOut || m_bFrozen)
-    return;
-  ControlButtons(CInput::GetButtons(m_nPlayerNumber));
-}
+void CPlayer::Control() { ControlButtons(CInput::GetButtons(m_nPlayerNumber)); }
 
 void CPlayer::ControlButtons(int buttons) {
+  // Kept in every state, so the gate test never sees the buttons of an earlier update.
   m_nButtons = buttons;
+  // Knocked, down, cleared, warping, out of play or held by the time stop: no control.
   if (m_nState == STATE_KNOCKED || m_nState == STATE_KNOCKED_DOWN || m_nState == STATE_CLEAR ||
       m_nState == STATE_GATE || m_bOut || m_bFrozen)
     return;
