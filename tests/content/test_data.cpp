@@ -598,8 +598,10 @@ TEST_F(DataTest, ClearMessagesFitTheScreen) {
       if (IsBlankLine(buffer)) continue;
       const std::string line = buffer;
       ++lines;
-      // The line as the screen writes it: without its last character.
-      const int length = static_cast<int>(line.size()) - 1;
+      // The line as the screen writes it: without its line end.
+      std::string shown = line;
+      while (!shown.empty() && (shown.back() == '\n' || shown.back() == '\r')) shown.pop_back();
+      const int length = static_cast<int>(shown.size());
       EXPECT_LE(kTextSpriteCharWidth * length + 1, kTextSpriteSurfaceWidth)
           << "stage " << id << ": '" << Trim(line) << "' is " << Trim(line).size() << " characters";
       EXPECT_EQ(std::string::npos, line.find("//")) << "stage " << id << ": a comment would be shown: " << line;
@@ -612,7 +614,9 @@ TEST_F(DataTest, ClearMessagesFitTheScreen) {
 }
 
 // Every hand-written file: CR LF line ends only, ASCII, no '@', short lines; the game folder
-// holds the same bytes.
+// holds the same bytes. The clear screen's message files are the exception to ASCII: their text
+// lines are full-width Shift-JIS (two bytes to a character, as the clear screen's text sprite lays
+// them out), still without an '@' byte.
 void CheckTextTree(const std::string& root, const std::string& rel, int* files) {
   DIR* dir = opendir((root + "/" + rel).c_str());
   ASSERT_NE(nullptr, dir) << rel;
@@ -631,8 +635,17 @@ void CheckTextTree(const std::string& root, const std::string& rel, int* files) 
     ASSERT_FALSE(bytes.empty()) << path;
     EXPECT_EQ("\r\n", bytes.substr(bytes.size() - 2)) << path;
     size_t lineStart = 0;
+    const bool fullWidth = path.rfind("Data/Clear", 0) == 0;
     for (size_t i = 0; i < bytes.size(); ++i) {
       const unsigned char c = static_cast<unsigned char>(bytes[i]);
+      if (fullWidth && ((c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC))) {
+        // A lead byte and its trail byte.
+        ASSERT_LT(i + 1, bytes.size()) << path << " byte " << i;
+        const unsigned char t = static_cast<unsigned char>(bytes[i + 1]);
+        ASSERT_TRUE(t >= 0x41 && t <= 0xFC && t != 0x7F) << path << " byte " << i + 1;
+        ++i;
+        continue;
+      }
       ASSERT_LT(c, 0x80) << path << " byte " << i;
       ASSERT_NE('@', c) << path << " byte " << i;
       if (c == '\r') {
