@@ -187,6 +187,57 @@ TEST_F(StageFramesTest, AGirlLineWithTooFewValuesKeepsItsDefaults) {
   EXPECT_FLOAT_EQ(10.0f, girls.GetGirl(1).vStart.y);
 }
 
+TEST_F(StageFramesTest, AStageTextHopsInShowsAndFallsAway) {
+  CStageText text;
+  ASSERT_EQ(1, text.Setup(Device(), "GAME START", 30, 1000, 1));
+  ASSERT_EQ(10u, text.GetLetters().size());
+  for (const CStageText::Letter& letter : text.GetLetters()) EXPECT_NE(nullptr, letter.pSprite);
+  // Set up, it stays stopped and draws nothing until started.
+  EXPECT_TRUE(text.IsStopped());
+  text.Start(320.0f, -240.0f);
+  EXPECT_FALSE(text.IsStopped());
+  // The letters spread out from the start: left of centre to the left, right of it to the right.
+  EXPECT_LT(text.GetLetters()[0].fVelX, 0.0f);
+  EXPECT_GT(text.GetLetters()[9].fVelX, 0.0f);
+  int updates = 0;
+  while (text.GetState() == CStageText::STATE_HOP && updates < 200) {
+    BeginUpdatePass();
+    text.Execute(Device());
+    ++updates;
+  }
+  EXPECT_EQ(CStageText::STATE_SHOW, text.GetState());
+  EXPECT_FLOAT_EQ(-240.0f, text.GetLetters()[0].vPos.y);
+  // Drawn while it shows.
+  BeginDrawPass();
+  ASSERT_TRUE(BeginScene());
+  text.Execute(Device());
+  EndScene();
+  int inked = 0;
+  for (int x = 0; x < 640; x += 2)
+    for (int y = 200; y < 280; y += 2) inked += PixelRgb(x, y) == (vztest::Rgb{255, 255, 255}) ? 0 : 1;
+  EXPECT_GT(inked, 0);
+  // After the display time the letters fall away and the text stops.
+  updates = 0;
+  while (!text.IsStopped() && updates < 500) {
+    BeginUpdatePass();
+    text.Execute(Device());
+    ++updates;
+  }
+  EXPECT_TRUE(text.IsStopped());
+  // Without the falls flag it stops as soon as the display time is over.
+  CStageText still;
+  still.Setup(Device(), "TIME UP", 30, 100, 0);
+  still.Start(320.0f, -240.0f);
+  updates = 0;
+  while (!still.IsStopped() && updates < 500) {
+    BeginUpdatePass();
+    still.Execute(Device());
+    ++updates;
+  }
+  EXPECT_TRUE(still.IsStopped());
+  EXPECT_EQ(CStageText::STATE_FALL, still.GetState());
+}
+
 // The bonus on its own: intro, slides, wait, count, done.
 class ClearBonusTest : public StageFixture {
  protected:

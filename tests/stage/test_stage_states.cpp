@@ -307,4 +307,55 @@ TEST_F(StageStatesTest, GatesPairByLetterKeepTheLastTwoAndRefuseUnknownLetters) 
   for (int slot = 0; slot < 4; ++slot) EXPECT_EQ(nullptr, stage_.GetGate(slot, 0));
 }
 
+TEST_F(StageStatesTest, TwoBallsOnOnePlayerMakeOneMissAndOneDownVoice) {
+  stagetest::WriteGameText("Data/Two.txt", "#BallB2 8, 2\n#BallC2 8, 2\n#1P 8, 1\n#2P 28, 1\n");
+  stagetest::WriteGameText("Data/stage.txt",
+                           "DATA 16, Two, 99, .\\Stage\\Back01.bmp, .\\Data\\Two.txt, .\\Stage\\Clear01.bmp, "
+                           ".\\Data\\Clear01.txt, .\\sound\\VobStageBGM.wav\n",
+                           true);
+  CCharTemplateSet::GetInstance()->LoadAll();
+  ASSERT_EQ(1, Build(16, CStage::MODE_PLAYER1));
+  TicksWhile(CStage::STATE_READY);
+  ASSERT_EQ(CStage::STATE_PLAYER_DOWN, stage_.GetState());
+  // Both balls touch the player; the first knocks him, and a knocked player takes no second hit:
+  // one life lost.
+  EXPECT_EQ(2, PlayerOf(0)->GetLives());
+  ASSERT_EQ(1u, stage_.GetHitPlayers().size());
+  // A player listed twice in the miss (as when two hits land in one pass) still gets one voice.
+  stage_.GetHitPlayers().push_back(PlayerOf(0));
+  ForgetSounds();
+  TicksWhile(CStage::STATE_PLAYER_DOWN);
+  EXPECT_EQ(Names({"1pPlayerDown"}), Sounds());
+  EXPECT_TRUE(stage_.GetHitPlayers().empty());
+}
+
+TEST_F(StageStatesTest, InTwoPlayerPlayAClearWithOnePlayerDownGivesTheOtherOnesBonus) {
+  stagetest::WriteGameText("Data/Down.txt", stagetest::BoxedLayout(99) + "#BallB2 28, 2\n");
+  stagetest::WriteGameText("Data/stage.txt",
+                           "DATA 17, Down, 99, .\\Stage\\Back01.bmp, .\\Data\\Down.txt, .\\Stage\\Clear01.bmp, "
+                           ".\\Data\\Clear01.txt, .\\sound\\VobStageBGM.wav\n",
+                           true);
+  CCharTemplateSet::GetInstance()->LoadAll();
+  ASSERT_EQ(1, Build(17, CStage::MODE_BOTH));
+  // The ball against the second player knocks him at once.
+  TicksWhile(CStage::STATE_READY);
+  ASSERT_EQ(CStage::STATE_PLAYER_DOWN, stage_.GetState());
+  TicksWhile(CStage::STATE_PLAYER_DOWN);
+  ASSERT_EQ(CStage::STATE_PLAY, stage_.GetState());
+  ASSERT_EQ(CPlayer::STATE_KNOCKED, PlayerOf(1)->GetState());
+  // Everything else is split while he is still flying.
+  for (int i = 0; i < 3 && stage_.GetState() == CStage::STATE_PLAY; ++i) {
+    HitBalls();
+    Tick();
+  }
+  ASSERT_EQ(CStage::STATE_CLEAR, stage_.GetState());
+  Tick();
+  EXPECT_EQ(CStageClearGirl::MODE_GIRL1, stage_.GetClearBonus().GetMode());
+  const int second = PlayerOf(1)->GetScore();
+  TicksWhile(CStage::STATE_CLEAR, 2000);
+  // Only the standing player gains the time bonus.
+  EXPECT_EQ(second, PlayerOf(1)->GetScore());
+  EXPECT_GT(PlayerOf(0)->GetScore(), 9000);
+}
+
 }  // namespace
