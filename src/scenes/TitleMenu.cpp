@@ -116,7 +116,7 @@ DWORD CTitleMenu::IconIntervalFromText(const char* text) {
   if (number) {
     while (*end && IsWhiteSpaceByte(static_cast<unsigned char>(*end))) ++end;
   }
-  if (!number || *end != '\0' || value < 1 || value > 60000) {
+  if (!number || *end != '\0' || value < 1 || static_cast<unsigned long>(value) > 0xFFFFFFFFUL) {
     DebugPrint("warning : %s の値が不正です (%s)。%u を使います\n", kIconFrameKey, text,
                static_cast<unsigned>(kDefaultIconInterval));
     return kDefaultIconInterval;

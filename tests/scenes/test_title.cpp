@@ -82,7 +82,7 @@ TEST(TitleMenuParamTest, TheIconFrameTimeKeeps100UnlessItIsAtLeast1) {
     const char* text;
     DWORD interval;
   } cases[] = {{"100", 100}, {"40", 40}, {" 1 ", 1}, {"0", 100}, {"-5", 100}, {"abc", 100},
-               {"12x", 100}, {"", 100},   {nullptr, 100}, {"99999999999999", 100}};
+               {"12x", 100}, {"", 100},   {nullptr, 100}, {"99999999999999", 100}, {"60001", 60001}};
   for (const auto& c : cases) EXPECT_EQ(c.interval, CTitleMenu::IconIntervalFromText(c.text)) << (c.text ? c.text : "null");
 }
 
