@@ -12,6 +12,7 @@
 #include "core/CharTemplateSet.h"
 #include "scene_support.h"
 #include "scenes/SceneManager.h"
+#include "stage/Ball.h"
 #include "stage/BlockSet.h"
 #include "stage/Player.h"
 
@@ -324,6 +325,55 @@ TEST_F(SceneManagerTest, ClearsGoStageByStageAndTheLastOneToTheEnding) {
   EXPECT_EQ(CCautionScene::STATE_LOGO, sm_.GetCautionScene().GetNextState());
   EXPECT_EQ(61 + 30 + 61 + 61 + 17, TicksWhile(SM::STATE_LOGO));
   EXPECT_EQ(SM::STATE_TITLE, sm_.GetState());
+}
+
+// Splits every ball of the stage that is in play (as wires would).
+void HitBallsInPlay(CBall* ball) {
+  if (ball->IsInPlay()) {
+    ball->Hit();
+    return;
+  }
+  for (CBall* child : ball->GetChildren()) HitBallsInPlay(child);
+}
+
+TEST_F(SceneManagerTest, AClearedStagePlaysItsBonusThenTheNextStageBegins) {
+  // The stage's pictures: a ball without its picture never comes into play.
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  fs::remove_all("Stage", ec);
+  fs::create_directory_symlink(fs::path(VZ_GAME_DIR) / "Stage", "Stage", ec);
+  struct Unlink {
+    ~Unlink() {
+      std::error_code e;
+      fs::remove("Stage", e);
+    }
+  } unlink;
+  StartGame(SM::MODE_ONE_PLAYER);
+  CStage& stage = sm_.GetStage();
+  int ticks = 0;
+  while (stage.GetState() == CStage::STATE_READY && ticks++ < 200) Tick();
+  ASSERT_EQ(CStage::STATE_PLAY, stage.GetState());
+  // Stage 1's ball and its children split, level by level, until none is left.
+  for (int level = 0; level < 4 && stage.GetState() == CStage::STATE_PLAY; ++level) {
+    for (CBall* ball : stage.GetBalls()) HitBallsInPlay(ball);
+    Tick();
+  }
+  ASSERT_EQ(CStage::STATE_CLEAR, stage.GetState());
+  const int seconds = stage.GetClock().GetValue();
+  EXPECT_GT(seconds, 70);
+  // The bonus runs in the stage scene; the scene manager moves on once it is over.
+  EXPECT_LT(TicksWhile(SM::STATE_STAGE), 1000);
+  EXPECT_EQ(SM::STATE_STAGE_FADE, sm_.GetState());
+  EXPECT_EQ(CStage::STATE_CLEAR_FINISHED, stage.GetState());
+  // No wire split the balls, so the score is the time bonus alone: 100 a second left.
+  const int score = StagePlayer(0)->GetScore();
+  EXPECT_EQ(seconds * 100, score);
+  TicksWhile(SM::STATE_STAGE_FADE);
+  ASSERT_EQ(SM::STATE_STAGE, sm_.GetState());
+  EXPECT_EQ(2, stage.GetStageID());
+  EXPECT_EQ(CStage::STATE_READY, stage.GetState());
+  EXPECT_EQ(score, g_playerRecords[0].nScore);
+  EXPECT_EQ(score, StagePlayer(0)->GetScore());
 }
 
 TEST_F(SceneManagerTest, AStageWithoutRecordTakesTheGameBackToTheTitle) {
