@@ -7,7 +7,7 @@
 
 #include "core/cpuinfo.h"
 #include "core/debug.h"
-#include "xfile/xfileparser.h"
+#include "dxfile.h"
 
 CGraphicsDevice* CGraphicsDevice::s_instance = nullptr;
 int CGraphicsDevice::s_nWidth = 0;
