@@ -1,5 +1,5 @@
 // Surface and bitmap helpers of util (see util_surface.h).
-#include "core/util_surface.h"
+#include "graphics/util_surface.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -10,8 +10,8 @@
 #include "core/util.h"
 #include "graphics/BigSprite.h"
 #include "graphics/BmpLoader.h"
-#include "graphics/GraphicsDevice.h"
 #include "graphics/diblib.h"
+#include "graphics/GraphicsDevice.h"
 #include "pack/pelkfile.h"
 
 namespace {
