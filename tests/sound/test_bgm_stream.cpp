@@ -6,6 +6,7 @@
 #include <atomic>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/debugprim.h"
@@ -154,6 +155,41 @@ TEST_F(BgmStreamTest, PlayDuringAFadeCancelsIt) {
     Pull(kPullFrames);
     PassAfter(11);
   }
+  EXPECT_TRUE(bgm->IsPlaying());
+  EXPECT_EQ(BufferVolume(), 0);
+}
+
+// The fade's last step waits 20 ms for the quiet tail to play out. Play from the game thread
+// meanwhile neither waits for it nor loses the music to the stop that was due.
+namespace {
+CBgmWave* g_sleepingBgm = nullptr;
+std::thread g_gameThread;
+std::atomic<bool> g_playReturned{false};
+bool g_playedDuringTheWait = false;
+void PlayFromTheGameThreadWhileWaiting(DWORD ms) {
+  if (ms != 20 || g_gameThread.joinable()) return;
+  g_gameThread = std::thread([] {
+    g_sleepingBgm->Play(1);
+    g_playReturned = true;
+  });
+  g_playedDuringTheWait = WaitFor([] { return g_playReturned.load(); });
+}
+}  // namespace
+
+TEST_F(BgmStreamTest, PlayDuringTheFadesLastWaitIsNotHeldUpAndKeepsTheMusic) {
+  PlayPiece(40000);
+  bgm->FadeOut();
+  for (int step = 1; step < 50; ++step) PassAfter(11);
+  ASSERT_EQ(BufferVolume(), -9800);
+
+  g_sleepingBgm = bgm;
+  SetSleepForTesting(&PlayFromTheGameThreadWhileWaiting);
+  PassAfter(11);  // -10000: the last step, and its wait
+  SetSleepForTesting(nullptr);
+  ASSERT_TRUE(g_gameThread.joinable());
+  g_gameThread.join();
+  EXPECT_TRUE(g_playedDuringTheWait) << "Play waited for the worker's sleep";
+  EXPECT_FALSE(bgm->IsFading());
   EXPECT_TRUE(bgm->IsPlaying());
   EXPECT_EQ(BufferVolume(), 0);
 }
