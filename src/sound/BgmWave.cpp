@@ -149,8 +149,12 @@ int CBgmWave::CreateBuffer() {
   WAVEFORMATEX* pwfx = m_pReader->GetFormat();
   // Three seconds of sound, cut to whole frames: the ring must wrap where a frame ends, or all
   // that is heard after the first wrap would be out of step. A damaged header can claim a byte
-  // rate that is not whole frames, or one too large for any buffer.
+  // rate that is not whole frames, or one too large for any buffer: the ring never holds more
+  // than the whole file's sound, unless that is less than three seconds of CD sound (so short
+  // pieces keep their usual ring).
   uint64_t bytes = 3ull * pwfx->nAvgBytesPerSec;
+  const uint64_t bound = std::max<uint64_t>(m_pReader->GetDataBytesInFile(), RING_BYTES_FLOOR);
+  if (bytes > bound) bytes = bound;
   if (pwfx->nBlockAlign > 1) bytes -= bytes % pwfx->nBlockAlign;
   m_dwBufferBytes = bytes <= DSBSIZE_MAX ? static_cast<DWORD>(bytes) : 0;
   DSBUFFERDESC desc;

@@ -245,6 +245,29 @@ TEST_F(BgmStreamTest, FailedFirstFillFailsTheLoad) {
   EXPECT_STREQ(bgm->GetFileName(), "");
 }
 
+// A header may claim any byte rate (80 MB a second here, for a ring of 240 MB): the ring never
+// holds more than the file's sound, or three seconds of CD sound when the file has less.
+TEST_F(BgmStreamTest, ADamagedByteRateNeverMakesTheRingLargerThanTheFile) {
+  const std::string damagedFormat = U16(1) + U16(2) + U32(22050) + U32(80000000) + U16(4) + U16(16);
+  const struct {
+    uint32_t frames;
+    DWORD ring;
+  } cases[] = {
+      {1000, CBgmWave::RING_BYTES_FLOOR},  // a short file: the floor
+      {200000, 800000},                    // a longer one: its own size
+  };
+  for (const auto& c : cases) {
+    WriteFile("rate.wav",
+              Riff("WAVE", Chunk("fmt ", damagedFormat) + Chunk("data", CountingFrames(0, c.frames))));
+    ASSERT_EQ(bgm->Load("rate.wav", 0), 1) << c.frames;
+    EXPECT_EQ(bgm->GetBufferBytes(), c.ring) << c.frames;
+    EXPECT_LE(vz::audio::testing::LargestBufferBytes(g_lpDS), 800000u) << "no larger buffer was ever made";
+  }
+  // A sound file with an honest header keeps its three seconds.
+  PlayPiece(40000);
+  EXPECT_EQ(bgm->GetBufferBytes(), 3u * 22050 * 4);
+}
+
 // A refill that fails stops the buffer, which would otherwise play its stale three seconds again
 // and again, and puts the worker to sleep until the next Play.
 TEST_F(BgmStreamTest, FailedRefillStopsTheBuffer) {
