@@ -290,8 +290,6 @@ class Host : public WindowHost, public EventHost {
     SDL_RenderPresent(renderer_);
   }
 
-  SDL_Renderer* Renderer() const { return renderer_; }
-
   void SetScript(std::vector<ScriptStep> steps) {
     script_ = std::move(steps);
     nextStep_ = 0;
