@@ -9,7 +9,7 @@ target_compile_definitions(platform_instance_test PRIVATE VZ_INSTANCE_PROBE="$<T
 add_dependencies(platform_instance_test platform_instance_probe)
 
 find_package(SDL2 REQUIRED)
-vz_add_test(platform_sdl_host_test SOURCES test_sdl_host.cpp LIBS vz_sdl_host vz_platform SDL2::SDL2)
+vz_add_test(platform_sdl_host_test SOURCES test_sdl_host.cpp LIBS vz_sdl_host SDL2::SDL2)
 
 # SDL stays inside the SDL host, and game code (src outside src/platform) includes only the
 # platform's public headers: neither its internal folders nor the host's and the tests' headers.
