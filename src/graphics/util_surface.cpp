@@ -10,8 +10,8 @@
 #include "core/util.h"
 #include "graphics/BigSprite.h"
 #include "graphics/BmpLoader.h"
-#include "graphics/diblib.h"
 #include "graphics/GraphicsDevice.h"
+#include "graphics/diblib.h"
 #include "pack/pelkfile.h"
 
 namespace {

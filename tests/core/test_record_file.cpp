@@ -12,8 +12,8 @@
 
 #include "core/CharTemplateSet.h"
 #include "core/Compare.h"
-#include "core/debug.h"
 #include "core/ElasticRecord.h"
+#include "core/debug.h"
 #include "core/fields/elasticrecord.h"
 #include "core/scrambler.h"
 #include "pack/pelkfile.h"

@@ -101,9 +101,9 @@ void GetSystemInfo(LPSYSTEM_INFO info) {
   const long online = sysconf(_SC_NPROCESSORS_ONLN);
   info->dwNumberOfProcessors = online > 0 ? static_cast<DWORD>(online) : 1;
   const DWORD bits = sizeof(DWORD_PTR) * 8;
-  info->dwActiveProcessorMask =
-      info->dwNumberOfProcessors >= bits ? ~static_cast<DWORD_PTR>(0)
-                                         : (static_cast<DWORD_PTR>(1) << info->dwNumberOfProcessors) - 1;
+  info->dwActiveProcessorMask = info->dwNumberOfProcessors >= bits
+                                    ? ~static_cast<DWORD_PTR>(0)
+                                    : (static_cast<DWORD_PTR>(1) << info->dwNumberOfProcessors) - 1;
 #if defined(__x86_64__)
   info->wProcessorArchitecture = PROCESSOR_ARCHITECTURE_AMD64;
   info->dwProcessorType = PROCESSOR_AMD_X8664;
@@ -123,7 +123,9 @@ void GetSystemInfo(LPSYSTEM_INFO info) {
     info->wProcessorLevel = static_cast<WORD>(family);
     info->wProcessorRevision = static_cast<WORD>((model << 8) | stepping);
     if (info->wProcessorArchitecture == PROCESSOR_ARCHITECTURE_INTEL)
-      info->dwProcessorType = family >= 5 ? PROCESSOR_INTEL_PENTIUM : family == 4 ? PROCESSOR_INTEL_486 : PROCESSOR_INTEL_386;
+      info->dwProcessorType = family >= 5   ? PROCESSOR_INTEL_PENTIUM
+                              : family == 4 ? PROCESSOR_INTEL_486
+                                            : PROCESSOR_INTEL_386;
   }
 }
 
