@@ -9,6 +9,7 @@
 #include <iomanip>
 #include <ostream>
 
+#include "pack/pelkfile.h"
 #include "pack/pelklzss.h"
 
 namespace fs = std::filesystem;
@@ -17,20 +18,14 @@ namespace pelkpack {
 
 namespace {
 
-struct Layout {
-  size_t nameField;
-  size_t entrySize;
-  bool packable;
-};
-
-Layout LayoutOf(Format format) {
+const PackArchiveLayout& LayoutOf(Format format) {
   switch (format) {
-    case Format::Plain: return {32, 40, false};
-    case Format::Lumens: return {32, 44, true};
-    case Format::Long: return {256, 268, true};
-    case Format::DirList: return {32, 40, false};
+    case Format::Plain: return PACK_LAYOUT_PLAIN;
+    case Format::Lumens: return PACK_LAYOUT_LUMENS;
+    case Format::Long: return PACK_LAYOUT_LONG;
+    case Format::DirList: return PACK_LAYOUT_DIR;
   }
-  return {32, 40, false};
+  return PACK_LAYOUT_PLAIN;
 }
 
 void PutLE32(std::vector<uint8_t>& out, size_t at, uint32_t v) {
@@ -91,15 +86,7 @@ std::string Printable(const std::string& name) {
 
 }  // namespace
 
-const char* FormatMagic(Format format) {
-  switch (format) {
-    case Format::Plain: return "pelkpack";
-    case Format::Lumens: return "88lumens";
-    case Format::Long: return "pelkpkDx";
-    case Format::DirList: return "pelkpkEx";
-  }
-  return "pelkpack";
-}
+const char* FormatMagic(Format format) { return LayoutOf(format).magic; }
 
 bool FormatFromText(const std::string& text, Format* format) {
   const std::string t = ToLower(text);
@@ -121,7 +108,7 @@ size_t MaxNameLength(Format format) { return LayoutOf(format).nameField - 1; }
 
 bool BuildArchive(const std::vector<Member>& members, Format format, bool pack, std::vector<uint8_t>* out,
                   std::string* error) {
-  const Layout layout = LayoutOf(format);
+  const PackArchiveLayout& layout = LayoutOf(format);
   std::vector<std::string> seen;
   for (const Member& m : members) {
     if (m.strName.empty()) {
@@ -140,7 +127,7 @@ bool BuildArchive(const std::vector<Member>& members, Format format, bool pack, 
     }
     seen.push_back(lower);
   }
-  const uint64_t tableEnd = 12 + static_cast<uint64_t>(members.size()) * layout.entrySize;
+  const uint64_t tableEnd = PACK_HEADER_SIZE + static_cast<uint64_t>(members.size()) * layout.entrySize;
   if (members.size() > 0xFFFFFFFFu || tableEnd > 0xFFFFFFFFu) {
     *error = "too many members";
     return false;
@@ -160,7 +147,7 @@ bool BuildArchive(const std::vector<Member>& members, Format format, bool pack, 
     uint32_t storedSize = size;
     BYTE* packed = nullptr;
     DWORD packedSize = 0;
-    if (pack && layout.packable &&
+    if (pack && layout.packed &&
         lzss.Encode(m.data.data(), &packed, size, &packedSize, true) == 0 && packedSize < size) {
       stored = packed;
       storedSize = packedSize;
@@ -170,11 +157,11 @@ bool BuildArchive(const std::vector<Member>& members, Format format, bool pack, 
       *error = "the archive would exceed 4 GiB";
       return false;
     }
-    const size_t at = 12 + i * layout.entrySize;
+    const size_t at = PACK_HEADER_SIZE + i * layout.entrySize;
     std::memcpy(&bytes[at], m.strName.data(), m.strName.size());
     PutLE32(bytes, at + layout.nameField, static_cast<uint32_t>(bytes.size()));
     PutLE32(bytes, at + layout.nameField + 4, size);
-    if (layout.entrySize > layout.nameField + 8) PutLE32(bytes, at + layout.nameField + 8, storedSize);
+    if (layout.packed) PutLE32(bytes, at + layout.nameField + 8, storedSize);
     bytes.insert(bytes.end(), stored, stored + storedSize);
     delete[] packed;
   }
@@ -185,7 +172,7 @@ bool BuildArchive(const std::vector<Member>& members, Format format, bool pack, 
 bool ParseArchive(const std::vector<uint8_t>& bytes, Format* format, std::vector<Entry>* entries,
                   std::string* error) {
   entries->clear();
-  if (bytes.size() < 12) {
+  if (bytes.size() < PACK_HEADER_SIZE) {
     *error = "not a pack archive (shorter than its header)";
     return false;
   }
@@ -201,20 +188,20 @@ bool ParseArchive(const std::vector<uint8_t>& bytes, Format* format, std::vector
     *error = "not a pack archive (unknown magic)";
     return false;
   }
-  const Layout layout = LayoutOf(f);
+  const PackArchiveLayout& layout = LayoutOf(f);
   const uint32_t count = GetLE32(&bytes[8]);
-  if (12 + static_cast<uint64_t>(count) * layout.entrySize > bytes.size()) {
+  if (PACK_HEADER_SIZE + static_cast<uint64_t>(count) * layout.entrySize > bytes.size()) {
     *error = "damaged archive: the entry table (" + std::to_string(count) + " entries) reaches past the end";
     return false;
   }
   for (uint32_t i = 0; i < count; ++i) {
-    const uint8_t* p = &bytes[12 + static_cast<size_t>(i) * layout.entrySize];
+    const uint8_t* p = &bytes[PACK_HEADER_SIZE + static_cast<size_t>(i) * layout.entrySize];
     Entry e;
     const char* field = reinterpret_cast<const char*>(p);
     e.strName.assign(field, strnlen(field, layout.nameField));
     e.dwOffset = GetLE32(p + layout.nameField);
     e.dwSize = GetLE32(p + layout.nameField + 4);
-    e.dwPacked = layout.entrySize > layout.nameField + 8 ? GetLE32(p + layout.nameField + 8) : e.dwSize;
+    e.dwPacked = layout.packed ? GetLE32(p + layout.nameField + 8) : e.dwSize;
     if (static_cast<uint64_t>(e.dwOffset) + e.dwPacked > bytes.size()) {
       *error = "damaged archive: member " + Printable(e.strName) + " reaches past the end";
       return false;

@@ -1,10 +1,30 @@
-// The application frame's own operations beyond the process globals of globals.h: the body of
+// The application frame's own objects and operations beyond the process globals of globals.h:
+// the scene manager, start-up, release, the frame function and the window procedure, the body of
 // WinMain, the main loop, the two device steps of start-up, the blit rectangles of a window move,
 // and the few seams through which the tests drive the real loop.
 #pragma once
 
 #include "app/globals.h"
 #include "user32.h"
+
+class CSceneManager;
+
+// The scene manager: RenderFrame runs its per-frame handler in both passes; state 12 is quit.
+extern CSceneManager g_sceneManager;
+
+// Sets up the timer period, the window, the graphics device, sound, the record templates, the
+// block grid, the scene manager, the per-player records and the shared images. 1 when the game
+// can run, 0 when start-up failed (g_errorText may name the failure).
+int InitApplication(HINSTANCE hInstance, int nCmdShow);
+// Shows any stored failure text, then releases everything start-up made, devices last. Safe to
+// call more than once and from inside itself (a message it shows may dispatch WM_DESTROY).
+void ReleaseAll();
+// Runs one pass of a tick (the kind is g_isUpdatePhase). 1 when it ran or was skipped because the
+// scene manager is in its quit state, 0 when clearing the target or copying it to the window
+// failed.
+int RenderFrame();
+// The window procedure of the "Vossbar" class.
+LRESULT CALLBACK WindowProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam);
 
 // What WinMain returns besides the quit message's code (0 for a normal quit and for a second
 // instance). A failure must be visible to whoever started the program.

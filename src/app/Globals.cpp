@@ -1,8 +1,8 @@
-// The process globals of the application frame (declared in globals.h).
+// The process globals the game reads (declared in globals.h); the frame's scene manager is in
+// MainLoop.cpp.
 #include "app/globals.h"
 
 #include "graphics/Number.h"
-#include "scenes/SceneManager.h"
 
 HINSTANCE g_hInstance = nullptr;
 HWND g_hWnd = nullptr;
@@ -19,7 +19,6 @@ double g_dLastFrameTime = 0.0;
 
 std::map<int, PlayerRecord> g_playerRecords;
 CFPSDisplay g_fpsDisplay;
-CSceneManager g_sceneManager;
 
 LPDIRECTDRAW7 g_lpDD = nullptr;
 LPDIRECTDRAWSURFACE7 g_lpPrimary = nullptr;

@@ -26,6 +26,8 @@
 #include "stage/Player.h"
 #include "stage/Wire.h"
 
+CSceneManager g_sceneManager;
+
 namespace {
 
 // One tick every 16.666... ms; the sleep is measured from 16.6 ms (two different constants: a tick

@@ -1,6 +1,9 @@
-// The process-wide state of the application frame: the window, the pass flags of the main loop,
-// the frame-rate count, the per-player records that outlive scenes and stages, the main module's
-// DirectDraw and Direct3D references, and the frame's start-up, release and frame functions.
+// The process-wide state of the application frame that the game below it reads and writes: the
+// window, the pass flags of the main loop, the frame-rate count and display, the per-player
+// records that outlive scenes and stages, and the main module's DirectDraw and Direct3D
+// references. These live in vz_app_state, below the stage and the scenes, so that both can use
+// them without depending on the frame that runs them. The frame's own objects and functions
+// (the scene manager, start-up, release, the frame function, the window procedure) are in App.h.
 //
 // g_isUpdatePhase (1 in the update pass, 0 in the draw pass) lives with the drawing classes, in
 // graphics/Sprite.h, because every drawable reads it and the drawing library stands without the
@@ -14,7 +17,6 @@
 #include "graphics/Sprite.h"
 #include "win32.h"
 
-class CSceneManager;
 class CFPSDisplay;
 
 // The module instance and the main window ("Vossbar"); null until start-up made them and after the
@@ -52,8 +54,6 @@ extern std::map<int, PlayerRecord> g_playerRecords;
 
 // The frame-rate display drawn at (5, 461) while g_showFps is set.
 extern CFPSDisplay g_fpsDisplay;
-// The scene manager: RenderFrame runs its per-frame handler in both passes; state 12 is quit.
-extern CSceneManager g_sceneManager;
 
 // The main module's references to the graphics device's objects (each one a reference of its own,
 // released by ReleaseAll), the clipper on the window, and the 1 x 1 surface that starts a draw
@@ -70,17 +70,3 @@ extern LPDIRECTDRAWSURFACE7 g_lpDummySurface;
 // and the part of the 640 x 480 render target that is copied there; both of the same size.
 extern RECT g_rcBltDest;
 extern RECT g_rcBltSrc;
-
-// Sets up the timer period, the window, the graphics device, sound, the record templates, the
-// block grid, the scene manager, the per-player records and the shared images. 1 when the game
-// can run, 0 when start-up failed (g_errorText may name the failure).
-int InitApplication(HINSTANCE hInstance, int nCmdShow);
-// Shows any stored failure text, then releases everything start-up made, devices last. Safe to
-// call more than once and from inside itself (a message it shows may dispatch WM_DESTROY).
-void ReleaseAll();
-// Runs one pass of a tick (the kind is g_isUpdatePhase). 1 when it ran or was skipped because the
-// scene manager is in its quit state, 0 when clearing the target or copying it to the window
-// failed.
-int RenderFrame();
-// The window procedure of the "Vossbar" class.
-LRESULT CALLBACK WindowProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam);

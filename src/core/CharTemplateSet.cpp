@@ -82,8 +82,9 @@ int CCharTemplateSet::Load(const char* fileName, RecordMap& target) {
   CPackFileHolder file;
   if (!pack_fopen(&file, fileName)) return 0;
 
-  // One header record serves every data line of the file: a column that a data line does not
-  // reach keeps the previous line's value.
+  // KEPT-AS-IS: one header record serves every data line of the file, so a column that a data
+  // line does not reach keeps the previous line's value; and no line leaves the data state, so a
+  // second STARTRECORD is reported as a bad data line.
   CElasticRecord header;
   RecordFileState state = RECORD_BEFORE_HEADER;
   const std::string badHeader = std::string("ファイル形式が不正です : ") + fileName + "\n";

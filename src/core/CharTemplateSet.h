@@ -29,7 +29,8 @@ class CCharTemplateSet {
   CElasticRecord* GetItemTemplate(int id);
   CElasticRecord* GetBallTemplate(int id);
   CElasticRecord* GetStageTemplate(int id);
-  // There are no enemy templates: null for every ID.
+  // KEPT-AS-IS: there are no enemy templates: null for every ID, though the enemies ask for one
+  // (they carry their values in code).
   CElasticRecord* GetEnemyTemplate(int id);
 
   // The file each kind is read from.

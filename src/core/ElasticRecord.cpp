@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "core/debug.h"
-#include "core/elasticrecord.h"
+#include "core/fields/elasticrecord.h"
 #include "core/param.h"
 #include "core/scrambler.h"
 #include "pack/pelkfile.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "core/elasticrecordhelper.h"
+#include "core/fields/elasticrecordhelper.h"
 
 class CPackFile;
 

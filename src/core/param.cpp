@@ -9,7 +9,7 @@
 #include <cstring>
 
 #include "core/debug.h"
-#include "core/elasticrecordhelper.h"
+#include "core/fields/elasticrecordhelper.h"
 #include "core/scrambler.h"
 #include "pack/pelkfile.h"
 

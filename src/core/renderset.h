@@ -71,7 +71,7 @@ CRenderSet<T>* CRenderSet<T>::s_pInstance = nullptr;
 template <class T>
 class CRenderSetMember {
  public:
-  CRenderSetMember() : m_nIndex(-1) {}
+  CRenderSetMember() : m_nIndex(-1), m_pRegistered(nullptr) {}
 
   // An object leaves its set when it is destroyed.
   virtual ~CRenderSetMember() { Unregister(); }
@@ -85,7 +85,8 @@ class CRenderSetMember {
   // Takes part in frames from now on. Registering twice is harmless.
   bool Register() {
     if (m_nIndex >= 0) return true;
-    m_nIndex = CRenderSet<T>::GetInstance()->Add(static_cast<T*>(this));
+    m_pRegistered = static_cast<T*>(this);
+    m_nIndex = CRenderSet<T>::GetInstance()->Add(m_pRegistered);
     return m_nIndex >= 0;
   }
 
@@ -93,10 +94,10 @@ class CRenderSetMember {
   void Unregister() {
     if (m_nIndex < 0) return;
     CRenderSet<T>* set = CRenderSet<T>::GetInstance();
-    // Compared as the base: the destructor gets here after the T part is gone, when a cast of
-    // this down to T would no longer be valid.
-    T* element = set->Get(m_nIndex);
-    if (!element || static_cast<CRenderSetMember*>(element) != this) return;
+    // The destructor gets here after the T part is gone, when no conversion between this and
+    // T* is valid any more (in either direction): the slot is compared with the T* taken at
+    // registration, while the whole object was alive, as a plain pointer value.
+    if (set->Get(m_nIndex) != m_pRegistered) return;
     set->Delete(m_nIndex);
     m_nIndex = -1;
   }
@@ -106,4 +107,6 @@ class CRenderSetMember {
   CRenderSetMember& operator=(const CRenderSetMember&) = delete;
 
   int m_nIndex;
+  // This object as the T* its set holds (set by Register).
+  T* m_pRegistered;
 };

@@ -68,6 +68,8 @@ int CTextScrambler::ConvertFile(const char* outputPath, const char* inputPath, i
 
 char* ReadDataLine(char* buffer, int size, FILE* stream) {
   if (buffer == nullptr || size <= 0 || stream == nullptr) return nullptr;
+  // KEPT-AS-IS: lines are unscrambled whenever the log switch is off, which it always is; only
+  // operations nothing in the game calls read through here, so no game file is scrambled.
   if (GetLogSwitch()) return std::fgets(buffer, size, stream);
 
   // Read no more than the caller's buffer can take, so that the rest of a long line stays in the

@@ -3,6 +3,7 @@
 // small vector and matrix toolkit the effects compute their transforms with.
 #pragma once
 
+#include "core/vpxmath.h"
 #include "direct3d.h"
 #include "win32.h"
 
@@ -99,21 +100,7 @@ int DrawEffect(LPDIRECT3DDEVICE7 device, CVPXEffect* effect);
 // Slot contents, for inspection.
 CVPXEffect* GetRegisteredEffect(int slot);
 
-// Vector and matrix functions (row vectors, translation in the fourth row).
-float VPXSquareMagnitude(const D3DVECTOR& v);
-float VPXMagnitude(const D3DVECTOR& v);
-D3DVECTOR VPXNormalize(const D3DVECTOR& v);
-void VPXSetIdentityMatrix(D3DMATRIX& m);
-void VPXSetTranslateMatrix(D3DMATRIX& m, float x, float y, float z);
-void VPXSetTranslateMatrix(D3DMATRIX& m, const D3DVECTOR& v);
-void VPXSetScaleMatrix(D3DMATRIX& m, float x, float y, float z);
-void VPXSetScaleMatrix(D3DMATRIX& m, const D3DVECTOR& v);
-void VPXSetRotateXMatrix(D3DMATRIX& m, float angle);
-void VPXSetRotateYMatrix(D3DMATRIX& m, float angle);
-void VPXSetRotateZMatrix(D3DMATRIX& m, float angle);
-void VPXSetAxisRotationMatrix(D3DMATRIX& m, const D3DVECTOR& axis, float angle);
-void VPXMatrixMultiply(D3DMATRIX& result, const D3DMATRIX& a, const D3DMATRIX& b);
-D3DVECTOR VPXSphericalVector(float r, float a, float b);
+// The vector and matrix functions (VPXSetScaleMatrix, ...) are in core/vpxmath.h.
 
 // ---------------------------------------------------------------------------------------------
 // Particle spray

@@ -1,5 +1,5 @@
-# The effect library: effect base and registry, explosion, spray, rings, and the debris particle.
-target_sources(vz_graphics PRIVATE
+# Sources of the effect library and the debris particle.
+target_sources(vz_effect PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/VPXEffect.h
   ${CMAKE_CURRENT_LIST_DIR}/VPXEffect.cpp
   ${CMAKE_CURRENT_LIST_DIR}/VPXEffectDraw.h

@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "core/util_surface.h"
+#include "graphics/util_surface.h"
 
 namespace {
 

@@ -1,13 +1,16 @@
 // The graphics device: DirectDraw and Direct3D set-up, device and format choice, diagnostics.
 #include "graphics/GraphicsDevice.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "core/cpuinfo.h"
 #include "core/debug.h"
-#include "xfile/xfileparser.h"
+#include "dxfile.h"
+#include "processor.h"
 
 CGraphicsDevice* CGraphicsDevice::s_instance = nullptr;
 int CGraphicsDevice::s_nWidth = 0;
@@ -329,59 +332,120 @@ void CGraphicsDevice::ReportSystem() {
   Log("Platform : %s %s\n", name, version);
 }
 
-// The platform layer offers no version query of the operating system, so the system is reported
-// as an unknown platform: no Win32s, Windows 9x or NT platform id, major version 0.
 namespace {
 struct OsVersion {
-  DWORD platformId;  // 0 Win32s, 1 Windows 9x, 2 NT, anything else unknown
+  DWORD platformId;  // VER_PLATFORM_WIN32s, _WINDOWS, _NT, or VER_PLATFORM_HOST off Windows
   DWORD major, minor, build;
-  const char* servicePack;
+  std::string servicePack;  // on the host: the kernel's name
 };
-OsVersion QueryOsVersion() { return OsVersion{0xFFFFFFFFu, 0, 0, 0, ""}; }
-const DWORD kPlatformWin32s = 0, kPlatformWindows = 1, kPlatformNT = 2;
+OsVersion QueryOsVersion() {
+  OSVERSIONINFOA info;
+  std::memset(&info, 0, sizeof info);
+  info.dwOSVersionInfoSize = sizeof info;
+  if (!GetVersionExA(&info)) return OsVersion{0xFFFFFFFFu, 0, 0, 0, ""};
+  return OsVersion{info.dwPlatformId, info.dwMajorVersion, info.dwMinorVersion, info.dwBuildNumber,
+                   info.szCSDVersion};
+}
 }  // namespace
 
 void CGraphicsDevice::GetWindowsName(char* name, char* version) {
   const OsVersion v = QueryOsVersion();
-  const char* n = "(Unknown System)";
+  std::string n = "(Unknown System)";
   char text[128] = "";
-  if (v.platformId == kPlatformWin32s) {
+  if (v.platformId == VER_PLATFORM_WIN32s) {
     n = "Windows3.1";
-  } else if (v.platformId == kPlatformWindows) {
+  } else if (v.platformId == VER_PLATFORM_WIN32_WINDOWS) {
     if (v.major == 4)
       n = v.minor == 0 ? "Windows95" : v.minor == 1 ? "Windows98" : "Later Windows98";
     else
       n = "Windows";
     std::snprintf(text, sizeof text, "%ld.%ld.%ld %s", static_cast<long>((v.build >> 24) & 0xFF),
-                  static_cast<long>((v.build >> 16) & 0xFF), static_cast<long>(v.build & 0xFFFF), v.servicePack);
-  } else if (v.platformId == kPlatformNT) {
+                  static_cast<long>((v.build >> 16) & 0xFF), static_cast<long>(v.build & 0xFFFF),
+                  v.servicePack.c_str());
+  } else if (v.platformId == VER_PLATFORM_WIN32_NT) {
     n = v.major == 5 ? "Windows2000" : "Windows NT";
     std::snprintf(text, sizeof text, "%ld.%ld.%ld %s", static_cast<long>(v.major), static_cast<long>(v.minor),
-                  static_cast<long>(v.build), v.servicePack);
+                  static_cast<long>(v.build), v.servicePack.c_str());
+  } else if (v.platformId == VER_PLATFORM_HOST && !v.servicePack.empty()) {
+    // Not Windows: the host's kernel by name and release.
+    n = v.servicePack;
+    std::snprintf(text, sizeof text, "%ld.%ld.%ld", static_cast<long>(v.major), static_cast<long>(v.minor),
+                  static_cast<long>(v.build));
   }
-  if (name) std::strcpy(name, n);
+  // The callers' buffers hold 64 characters or more.
+  if (name) std::snprintf(name, 64, "%s", n.c_str());
   if (version) std::strcpy(version, text);
 }
 
 void CGraphicsDevice::GetProcessorName(char* name, char* model, DWORD* processorCount) {
-  // Without a system-information query the processor is reported as unknown, as on a machine
-  // whose architecture the game does not know.
-  if (name) std::strcpy(name, "(Unknown processor)");
-  if (model) model[0] = '\0';
-  if (processorCount) *processorCount = 1;
+  SYSTEM_INFO info;
+  GetSystemInfo(&info);
+  const OsVersion v = QueryOsVersion();
+  std::string n = "(Unknown processor)";
+  char text[64] = "";
+  if (v.platformId == VER_PLATFORM_WIN32_NT) {
+    switch (info.wProcessorArchitecture) {
+      case PROCESSOR_ARCHITECTURE_INTEL:
+        n = "Intel";
+        std::snprintf(text, sizeof text, "%ld86", static_cast<long>(info.wProcessorLevel));
+        break;
+      case PROCESSOR_ARCHITECTURE_MIPS:
+        n = "MIPS";
+        std::snprintf(text, sizeof text, "R%ld000", static_cast<long>(info.wProcessorLevel));
+        break;
+      case PROCESSOR_ARCHITECTURE_ALPHA:
+        n = "Alpha";
+        std::snprintf(text, sizeof text, "%ld", static_cast<long>(info.wProcessorLevel));
+        break;
+      case PROCESSOR_ARCHITECTURE_PPC:
+        n = "Power PC";
+        if (info.wProcessorLevel == 3 || info.wProcessorLevel == 6)
+          std::snprintf(text, sizeof text, "603+");
+        else if (info.wProcessorLevel == 4)
+          std::snprintf(text, sizeof text, "604+");
+        else
+          std::snprintf(text, sizeof text, "6%02d", static_cast<int>(info.wProcessorLevel));
+        break;
+      default:
+        break;
+    }
+  } else if (v.platformId == VER_PLATFORM_HOST) {
+    // Not Windows: the processor's model name, with the architecture as the model text.
+    char brand[64];
+    if (ProcessorModelName(brand, sizeof brand)) n = brand;
+    switch (info.wProcessorArchitecture) {
+      case PROCESSOR_ARCHITECTURE_AMD64: std::snprintf(text, sizeof text, "x86-64"); break;
+      case PROCESSOR_ARCHITECTURE_INTEL:
+        std::snprintf(text, sizeof text, "%ld86", static_cast<long>(std::min<WORD>(info.wProcessorLevel, 6)));
+        break;
+      case PROCESSOR_ARCHITECTURE_ARM64: std::snprintf(text, sizeof text, "ARM64"); break;
+      case PROCESSOR_ARCHITECTURE_ARM: std::snprintf(text, sizeof text, "ARM"); break;
+      default: break;
+    }
+  } else if (info.dwProcessorType == PROCESSOR_INTEL_386 || info.dwProcessorType == PROCESSOR_INTEL_486 ||
+             info.dwProcessorType == PROCESSOR_INTEL_PENTIUM) {
+    n = "Intel";
+    std::snprintf(text, sizeof text, "%ld86", static_cast<long>(info.dwProcessorType / 100));
+  }
+  // The callers' buffers hold 64 characters or more.
+  if (name) std::snprintf(name, 64, "%s", n.c_str());
+  if (model) std::strcpy(model, text);
+  if (processorCount) *processorCount = info.dwNumberOfProcessors;
 }
 
-BOOL CGraphicsDevice::IsWindowsNT() { return QueryOsVersion().platformId == kPlatformNT; }
-int CGraphicsDevice::IsWindows9x() { return QueryOsVersion().platformId == kPlatformWindows ? 2 : 0; }
+BOOL CGraphicsDevice::IsWindowsNT() { return QueryOsVersion().platformId == VER_PLATFORM_WIN32_NT; }
+int CGraphicsDevice::IsWindows9x() { return QueryOsVersion().platformId == VER_PLATFORM_WIN32_WINDOWS ? 2 : 0; }
 int CGraphicsDevice::GetOSKind() {
   const OsVersion v = QueryOsVersion();
-  return (v.platformId == kPlatformNT || v.major >= 4) ? 4 : 16;
+  return (v.platformId == VER_PLATFORM_WIN32_NT || v.major >= 4) ? 4 : 16;
 }
 
 void CGraphicsDevice::ReportLastError() {
   const DWORD code = GetLastError();
-  // No system message table: the message text is left empty.
-  Log("Last error : code = %08X  message = %s", code, "");
+  char message[256] = "";
+  FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0, message, sizeof message,
+                 nullptr);
+  Log("Last error : code = %08X  message = %s", code, message);
 }
 
 // ---------------------------------------------------------------------------------------------

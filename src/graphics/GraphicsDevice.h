@@ -56,6 +56,9 @@ class CGraphicsDevice {
   static BOOL IsWindowsNT();
   static int IsWindows9x();
   static int GetOSKind();
+  // The processor (name of 64 characters, model text of 64) and the system (name of 64,
+  // version text of 128), from the platform's system-information and version queries; off
+  // Windows, the host's processor model and kernel name and release.
   static void GetProcessorName(char* name, char* model, DWORD* processorCount);
   static void GetWindowsName(char* name, char* version);
 

@@ -5,7 +5,7 @@
 
 #include "core/debug.h"
 #include "core/timer.h"
-#include "core/util_surface.h"
+#include "graphics/util_surface.h"
 #include "d3dx.h"
 #include "effect/VPXEffect.h"  // the shared identity, translation and scale matrices
 

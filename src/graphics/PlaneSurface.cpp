@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "core/util_surface.h"
+#include "graphics/util_surface.h"
 
 CPlaneSurface::CPlaneSurface() : m_lpSurface(nullptr), m_dwWidth(0), m_dwHeight(0), m_ddpf() {
   std::memset(&m_ddpf, 0, sizeof(m_ddpf));

@@ -3,8 +3,8 @@
 
 #include <cstring>
 
-#include "core/util_surface.h"
 #include "graphics/GraphicsDevice.h"
+#include "graphics/util_surface.h"
 
 // Set by the main loop for each pass of a tick.
 int g_isUpdatePhase = 0;

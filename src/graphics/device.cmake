@@ -1,4 +1,5 @@
-# The graphics device and the surface and bitmap helpers of the core's util.
+# The graphics device and the surface and bitmap helpers.
 target_sources(vz_graphics PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/GraphicsDevice.cpp
-  ${PROJECT_SOURCE_DIR}/src/core/util_surface.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/util_surface.h
+  ${CMAKE_CURRENT_LIST_DIR}/util_surface.cpp)

@@ -89,13 +89,14 @@ int CPackDir::FindNext(std::string& name) {
     if (m_hArchive != INVALID_HANDLE_VALUE) {
       while (m_dwLeft > 0) {
         --m_dwLeft;
-        BYTE entry[44];
-        if (!ReadExactly(m_hArchive, entry, m_bWideEntries ? 44 : 40)) {
+        const PackArchiveLayout& layout = m_bWideEntries ? PACK_LAYOUT_LUMENS : PACK_LAYOUT_DIR;
+        BYTE entry[PACK_MAX_ENTRY_SIZE];
+        if (!ReadExactly(m_hArchive, entry, layout.entrySize)) {
           m_dwLeft = 0;
           break;
         }
         const char* field = reinterpret_cast<const char*>(entry);
-        const std::string member(field, strnlen(field, 32));
+        const std::string member(field, strnlen(field, layout.nameField));
         if (m_bWideEntries) m_vecNames.push_back(member);
         if (member.empty() || !WildcardMatch(m_strPattern.c_str(), member.c_str())) continue;
         const std::string path = m_strArchiveDir + member;

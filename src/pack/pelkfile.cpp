@@ -435,28 +435,20 @@ int FindMember(HANDLE h, const std::string& member, ArchiveEntry* found, bool* p
 
   BYTE magic[8];
   if (!ReadExactly(h, magic, 8)) return MEMBER_ABSENT;
-  size_t nameField = 0;
-  size_t entrySize = 0;
-  if (std::memcmp(magic, PACK_MAGIC_PLAIN, 8) == 0) {
-    nameField = 32;
-    entrySize = 40;
-    *packedFormat = false;
-  } else if (std::memcmp(magic, PACK_MAGIC_LUMENS, 8) == 0) {
-    nameField = 32;
-    entrySize = 44;
-    *packedFormat = true;
-  } else if (std::memcmp(magic, PACK_MAGIC_LONG, 8) == 0) {
-    nameField = 256;
-    entrySize = 268;
-    *packedFormat = true;
-  } else {
-    return MEMBER_ABSENT;
+  static const PackArchiveLayout kReadable[] = {PACK_LAYOUT_PLAIN, PACK_LAYOUT_LUMENS, PACK_LAYOUT_LONG};
+  const PackArchiveLayout* layout = nullptr;
+  for (const PackArchiveLayout& candidate : kReadable) {
+    if (std::memcmp(magic, candidate.magic, 8) == 0) layout = &candidate;
   }
+  if (!layout) return MEMBER_ABSENT;
+  const size_t nameField = layout->nameField;
+  const size_t entrySize = layout->entrySize;
+  *packedFormat = layout->packed;
   BYTE countBytes[4];
   if (!ReadExactly(h, countBytes, 4)) return MEMBER_ABSENT;
   const DWORD count = GetLE32(countBytes);
 
-  BYTE entry[268];
+  BYTE entry[PACK_MAX_ENTRY_SIZE];
   for (DWORD i = 0; i < count; ++i) {
     if (!ReadExactly(h, entry, static_cast<DWORD>(entrySize))) return MEMBER_ABSENT;
     const char* field = reinterpret_cast<const char*>(entry);

@@ -51,6 +51,28 @@ enum {
 #define PACK_MAGIC_DIR "pelkpkEx"    // 40-byte entries, listed only by the directory walker
 #define PACK_SCRAMBLE_MARKER "VQZ1"
 
+// The entry table of each archive format, the one definition the readers, the directory walker
+// and the archive tool share. An archive starts with its magic and a 32-bit entry count
+// (PACK_HEADER_SIZE bytes), then one entry per member: the name (nameField bytes, zero-padded),
+// the member's offset and size, and for packed formats its packed size (32-bit little-endian).
+struct PackArchiveLayout {
+  const char* magic;
+  DWORD nameField;
+  DWORD entrySize;
+  bool packed;
+};
+constexpr DWORD PACK_HEADER_SIZE = 12;
+constexpr PackArchiveLayout PACK_LAYOUT_PLAIN = {PACK_MAGIC_PLAIN, 32, 40, false};
+constexpr PackArchiveLayout PACK_LAYOUT_LUMENS = {PACK_MAGIC_LUMENS, 32, 44, true};
+constexpr PackArchiveLayout PACK_LAYOUT_LONG = {PACK_MAGIC_LONG, 256, 268, true};
+constexpr PackArchiveLayout PACK_LAYOUT_DIR = {PACK_MAGIC_DIR, 32, 40, false};
+constexpr DWORD PACK_MAX_ENTRY_SIZE = 268;
+static_assert(PACK_LAYOUT_PLAIN.entrySize == PACK_LAYOUT_PLAIN.nameField + 8, "name, offset, size");
+static_assert(PACK_LAYOUT_LUMENS.entrySize == PACK_LAYOUT_LUMENS.nameField + 12, "name, offset, size, packed");
+static_assert(PACK_LAYOUT_LONG.entrySize == PACK_LAYOUT_LONG.nameField + 12, "name, offset, size, packed");
+static_assert(PACK_LAYOUT_DIR.entrySize == PACK_LAYOUT_DIR.nameField + 8, "name, offset, size");
+static_assert(PACK_MAX_ENTRY_SIZE == PACK_LAYOUT_LONG.entrySize, "the largest entry");
+
 // The file object's interface.
 class CPackFileBase {
  public:

@@ -4,9 +4,4 @@
 target_sources(vz_platform PRIVATE
   include/synch.h include/toolhelp.h include/joystick.h win32/waitable.h
   win32/present.cpp win32/messages.cpp win32/input.cpp win32/joystick.cpp win32/instance.cpp)
-
-find_package(SDL2 REQUIRED)
-add_library(vz_sdl_host STATIC sdl/sdl_host.h sdl/host.cpp sdl/keys.h sdl/keys.cpp sdl/sdl_audio.h sdl/audio.cpp)
-target_include_directories(vz_sdl_host PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/sdl)
-target_link_libraries(vz_sdl_host PUBLIC vz_platform PRIVATE SDL2::SDL2 vz_warnings)
-target_link_libraries(vz_platform_entry PUBLIC vz_sdl_host)
+target_sources(vz_sdl_host PRIVATE sdl/sdl_host.h sdl/host.cpp sdl/keys.h sdl/keys.cpp sdl/sdl_audio.h sdl/audio.cpp)

@@ -2,7 +2,7 @@
 
 #include "app/Input.h"
 #include "core/timer.h"
-#include "core/util_surface.h"
+#include "graphics/util_surface.h"
 
 const char* const CCautionScene::kPicture = ".\\Start\\Caution.bmp";
 

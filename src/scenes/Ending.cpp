@@ -3,7 +3,7 @@
 #include "app/Input.h"
 #include "app/globals.h"
 #include "core/timer.h"
-#include "core/util_surface.h"
+#include "graphics/util_surface.h"
 #include "sound/BgmWave.h"
 
 const char* const CEnding::kMusic = ".\\sound\\VobTitleBGM.wav";

@@ -1,7 +1,7 @@
 #include "scenes/Logo.h"
 
 #include "core/timer.h"
-#include "core/util_surface.h"
+#include "graphics/util_surface.h"
 #include "sound/sound.h"
 
 const char* const CLogo::kJingle = ".\\sound\\88lumens.wav";

@@ -4,7 +4,7 @@
 #include "app/globals.h"
 #include "core/debug.h"
 #include "core/timer.h"
-#include "core/util_surface.h"
+#include "graphics/util_surface.h"
 #include "graphics/Sprite.h"
 #include "sound/BgmWave.h"
 #include "stage/BlockSet.h"

@@ -6,7 +6,7 @@
 #include "core/debug.h"
 #include "core/renderset.h"
 #include "core/timer.h"
-#include "core/util_surface.h"
+#include "graphics/util_surface.h"
 #include "effect/VPXEffect.h"
 #include "stage/Ball.h"
 

@@ -3,7 +3,7 @@
 #include "app/Input.h"
 #include "core/debug.h"
 #include "core/timer.h"
-#include "core/util_surface.h"
+#include "graphics/util_surface.h"
 #include "sound/BgmWave.h"
 
 const char* const CTitle::kMusic = ".\\sound\\VobTitleBGM.wav";

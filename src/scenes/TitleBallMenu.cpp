@@ -1,7 +1,7 @@
 #include "scenes/TitleBallMenu.h"
 
 #include "core/timer.h"
-#include "core/util_surface.h"
+#include "graphics/util_surface.h"
 #include "effect/VPXEffect.h"
 
 const int CTitleBallMenu::kTrim[CTitleBallMenu::ITEM_COUNT] = {0, 87, 147, 58, 147, 0, 35, 70};

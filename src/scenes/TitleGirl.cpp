@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "core/util_surface.h"
+#include "graphics/util_surface.h"
 
 const float CTitleGirl::kRestX[CTitleGirl::GIRL_COUNT] = {213.0f, -135.0f};
 const char* const CTitleGirl::kPicture[CTitleGirl::GIRL_COUNT] = {".\\Title\\TitleGirl1.bmp",

@@ -1,7 +1,7 @@
 #include "scenes/TitleLogo.h"
 
 #include "core/timer.h"
-#include "core/util_surface.h"
+#include "graphics/util_surface.h"
 #include "sound/sound.h"
 
 const char* const CTitleLogo::kPicture = ".\\Title\\TitleLogo.bmp";

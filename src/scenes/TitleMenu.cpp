@@ -12,7 +12,7 @@
 #include "core/debug.h"
 #include "core/param.h"
 #include "core/timer.h"
-#include "core/util_surface.h"
+#include "graphics/util_surface.h"
 #include "graphics/RenderStateBlock.h"
 #include "pack/pelkfile.h"
 #include "sound/sound.h"

@@ -1,7 +1,9 @@
-# The scenes and the game flow: the scene manager and its screens. They belong to vz_app, since the
-# application frame runs the scene manager and the scenes read the frame's globals.
-target_sources(vz_app PRIVATE
+# The scene manager and its screens: caution, splash logo, title with its menus, ending, map
+# move, clear screen and staff roll.
+target_sources(vz_scenes PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/CautionScene.h
   ${CMAKE_CURRENT_LIST_DIR}/CautionScene.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Logo.h
   ${CMAKE_CURRENT_LIST_DIR}/Clear.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Ending.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Logo.cpp

@@ -149,8 +149,12 @@ int CBgmWave::CreateBuffer() {
   WAVEFORMATEX* pwfx = m_pReader->GetFormat();
   // Three seconds of sound, cut to whole frames: the ring must wrap where a frame ends, or all
   // that is heard after the first wrap would be out of step. A damaged header can claim a byte
-  // rate that is not whole frames, or one too large for any buffer.
+  // rate that is not whole frames, or one too large for any buffer: the ring never holds more
+  // than the whole file's sound, unless that is less than three seconds of CD sound (so short
+  // pieces keep their usual ring).
   uint64_t bytes = 3ull * pwfx->nAvgBytesPerSec;
+  const uint64_t bound = std::max<uint64_t>(m_pReader->GetDataBytesInFile(), RING_BYTES_FLOOR);
+  if (bytes > bound) bytes = bound;
   if (pwfx->nBlockAlign > 1) bytes -= bytes % pwfx->nBlockAlign;
   m_dwBufferBytes = bytes <= DSBSIZE_MAX ? static_cast<DWORD>(bytes) : 0;
   DSBUFFERDESC desc;
@@ -284,19 +288,26 @@ int CBgmWave::FillBuffer(DWORD n) {
 
 void CBgmWave::FadeStep() {
   if (!m_bFading) return;
-  CsLock lock(m_cs);
-  // Play may have ended the fade since the test above.
-  if (!m_bFading) return;
-  const DWORD now = timeGetTime();
-  if (now - m_dwLastFadeTime > m_dwFadeInterval) {
-    if (m_lpDSB != nullptr) {
-      m_lFadeVolume -= FADE_STEP;
-      m_lpDSB->SetVolume(std::max<LONG>(m_lFadeVolume, DSBVOLUME_MIN));
+  {
+    CsLock lock(m_cs);
+    // Play may have ended the fade since the test above.
+    if (!m_bFading) return;
+    const DWORD now = timeGetTime();
+    if (now - m_dwLastFadeTime > m_dwFadeInterval) {
+      if (m_lpDSB != nullptr) {
+        m_lFadeVolume -= FADE_STEP;
+        m_lpDSB->SetVolume(std::max<LONG>(m_lFadeVolume, DSBVOLUME_MIN));
+      }
+      m_dwLastFadeTime = timeGetTime();
     }
-    m_dwLastFadeTime = timeGetTime();
+    if (m_lFadeVolume >= DSBVOLUME_MIN + 1 || m_lpDSB == nullptr) return;
   }
-  if (m_lFadeVolume < DSBVOLUME_MIN + 1 && m_lpDSB != nullptr) {
-    Sleep(20);
+  // Silence reached: the last quiet samples play out before the stop. The wait is outside the
+  // lock so that Play and FadeOut on the game thread never wait for it; they may also change
+  // everything meanwhile, so the end of the fade is checked again.
+  Sleep(20);
+  CsLock lock(m_cs);
+  if (m_bFading && m_lFadeVolume < DSBVOLUME_MIN + 1 && m_lpDSB != nullptr) {
     m_lpDSB->Stop();
     m_lpDSB->SetVolume(m_lRestoreVolume);
     // The worker sleeps until the next Play; never after StopThread has woken it to end.

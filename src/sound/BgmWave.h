@@ -20,6 +20,9 @@ class CBgmWave : public CMclRunnable {
     FADE_INTERVAL_MS = 10,     // least time between two fade steps
     WORKER_SLEEP_MS = 50,      // rest of the worker after each pass
     JUST_LOADED_WAIT_MS = 50,  // wait of the first pass after a Load
+    // Least bound of the ring against a damaged header's byte rate: three seconds of CD sound
+    // (44100 Hz, 16-bit stereo).
+    RING_BYTES_FLOOR = 3 * 44100 * 4,
   };
 
   static CBgmWave* GetInstance();

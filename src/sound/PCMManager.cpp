@@ -130,7 +130,14 @@ CPCMRequest* CPCMManager::Load(const char* path) {
     return nullptr;
   }
 
+  // The buffer holds the whole data chunk. A damaged header can claim up to 256 MB: a chunk that
+  // the file cannot hold is refused before anything is allocated for it.
   const DWORD bytes = reader->GetSize();
+  if (bytes > reader->GetDataBytesInFile()) {
+    DebugPrint("%s の読み込みに失敗しました\n", path);
+    delete reader;
+    return nullptr;
+  }
   DSBUFFERDESC desc;
   std::memset(&desc, 0, sizeof(desc));
   desc.dwSize = sizeof(DSBUFFERDESC);

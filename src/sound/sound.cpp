@@ -287,6 +287,12 @@ HRESULT CWaveReader::Open(const char* path) {
   return hr;
 }
 
+DWORD CWaveReader::GetDataBytesInFile() {
+  if (m_pwfx == nullptr) return 0;
+  const DWORD size = m_file.GetSize();
+  return m_ck.dwDataOffset < size ? size - m_ck.dwDataOffset : 0;
+}
+
 HRESULT CWaveReader::Reset() { return SeekWaveData(m_hmmio, &m_ck, &m_ckRiff); }
 
 HRESULT CWaveReader::Read(UINT size, BYTE* dest, UINT* pcbRead) {

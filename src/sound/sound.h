@@ -72,6 +72,9 @@ class CWaveReader {
   WAVEFORMATEX* GetFormat() const { return m_pwfx; }
   // Bytes of sound not yet read; right after Open or Reset, the size of the whole data chunk.
   DWORD GetSize() const { return m_ck.cksize; }
+  // Bytes the file really holds from the first byte of the data chunk to its end (0 before a
+  // successful Open). A damaged header may claim a data chunk far larger than this.
+  DWORD GetDataBytesInFile();
   // Skips ms milliseconds of sound (rounded up to whole blocks).
   HRESULT SeekMs(int ms);
 

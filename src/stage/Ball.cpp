@@ -10,7 +10,7 @@
 #include "core/param.h"
 #include "core/timer.h"
 #include "core/util.h"
-#include "core/util_surface.h"
+#include "graphics/util_surface.h"
 #include "pack/pelkfile.h"
 #include "sound/sound.h"
 #include "stage/Block.h"

@@ -8,7 +8,7 @@
 #include "core/CharTemplateSet.h"
 #include "core/ElasticRecord.h"
 #include "core/debug.h"
-#include "core/util_surface.h"
+#include "graphics/util_surface.h"
 #include "graphics/Sprite.h"
 #include "sound/sound.h"
 #include "stage/BlockSet.h"

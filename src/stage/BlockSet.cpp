@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "core/debug.h"
-#include "core/util_surface.h"
+#include "graphics/util_surface.h"
 #include "graphics/PlaneSurface.h"
 #include "stage/Block.h"
 #include "stage/Player.h"

@@ -2,7 +2,7 @@
 // from one sheet per player, the name, wait and point panels blitted into the strip, and the
 // status (lives, score, extend marks, held items) drawn in the 3D pass.
 #include "core/debug.h"
-#include "core/util_surface.h"
+#include "graphics/util_surface.h"
 #include "effect/VPXEffect.h"
 #include "stage/Item.h"
 #include "stage/Player.h"

@@ -3,7 +3,7 @@
 
 #include "core/debug.h"
 #include "core/timer.h"
-#include "core/util_surface.h"
+#include "graphics/util_surface.h"
 #include "stage/Player.h"
 
 namespace {

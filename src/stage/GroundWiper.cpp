@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "core/debug.h"
-#include "core/util_surface.h"
+#include "graphics/util_surface.h"
 #include "effect/VPXEffect.h"
 #include "graphics/RenderStateBlock.h"
 

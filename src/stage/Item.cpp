@@ -6,7 +6,7 @@
 #include "core/ElasticRecord.h"
 #include "core/debug.h"
 #include "core/param.h"
-#include "core/util_surface.h"
+#include "graphics/util_surface.h"
 #include "effect/VPXEffect.h"
 #include "graphics/Sprite.h"
 #include "pack/pelkfile.h"

@@ -10,7 +10,7 @@
 #include "core/param.h"
 #include "core/renderset.h"
 #include "core/timer.h"
-#include "core/util_surface.h"
+#include "graphics/util_surface.h"
 #include "effect/VPXEffect.h"
 #include "pack/pelkfile.h"
 #include "sound/BgmWave.h"

@@ -5,7 +5,7 @@
 #include "app/globals.h"
 #include "core/debug.h"
 #include "core/timer.h"
-#include "core/util_surface.h"
+#include "graphics/util_surface.h"
 #include "sound/sound.h"
 #include "stage/Player.h"
 

@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "core/debug.h"
+#include "dxfile.h"
 #include "xfile/d3dmath.h"
 #include "xfile/d3dtextr.h"
 #include "xfile/d3dutil.h"
-#include "xfile/xfileparser.h"
 
 namespace {
 

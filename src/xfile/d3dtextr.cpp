@@ -7,8 +7,8 @@
 #include <cstring>
 #include <new>
 
-#include "core/util_surface.h"
 #include "gdi.h"
+#include "graphics/util_surface.h"
 #include "pack/pelkfile.h"
 
 namespace {

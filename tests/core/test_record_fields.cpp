@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "core/Compare.h"
-#include "core/elasticrecord.h"
-#include "core/elasticrecordhelper.h"
+#include "core/fields/elasticrecord.h"
+#include "core/fields/elasticrecordhelper.h"
 #include "platform_testing.h"
 
 namespace {

@@ -14,7 +14,7 @@
 #include "core/Compare.h"
 #include "core/ElasticRecord.h"
 #include "core/debug.h"
-#include "core/elasticrecord.h"
+#include "core/fields/elasticrecord.h"
 #include "core/scrambler.h"
 #include "pack/pelkfile.h"
 #include "platform_testing.h"

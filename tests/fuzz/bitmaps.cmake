@@ -3,5 +3,5 @@ vz_add_fuzzer(bitmaps_bmp_loader_fuzz SOURCES ${CMAKE_CURRENT_LIST_DIR}/bitmaps_
               SEEDS ${CMAKE_CURRENT_LIST_DIR}/seeds/bmp_loader)
 vz_add_fuzzer(bitmaps_dib_fuzz SOURCES ${CMAKE_CURRENT_LIST_DIR}/bitmaps_dib.cpp LIBS vz_graphics
               SEEDS ${CMAKE_CURRENT_LIST_DIR}/seeds/dib)
-vz_add_fuzzer(bitmaps_tga_fuzz SOURCES ${CMAKE_CURRENT_LIST_DIR}/bitmaps_tga.cpp LIBS vz_graphics
+vz_add_fuzzer(bitmaps_tga_fuzz SOURCES ${CMAKE_CURRENT_LIST_DIR}/bitmaps_tga.cpp LIBS vz_xfile
               SEEDS ${CMAKE_CURRENT_LIST_DIR}/seeds/tga)

@@ -46,10 +46,10 @@ void Setup() {
   WriteHost(g_root + "game/dir/plain.txt", "PLAIN", 5);
   // game.dat, an archive of the folder "game" that holds dir\later.txt ("88lumens", stored).
   std::string later = "88lumens";
-  const uint32_t count = 1, offset = 12 + 44, size = 5;
+  const uint32_t count = 1, offset = PACK_HEADER_SIZE + PACK_LAYOUT_LUMENS.entrySize, size = 5;
   later.append(reinterpret_cast<const char*>(&count), 4);
   std::string name = "dir\\later.txt";
-  name.resize(32, '\0');
+  name.resize(PACK_LAYOUT_LUMENS.nameField, '\0');
   later += name;
   later.append(reinterpret_cast<const char*>(&offset), 4);
   later.append(reinterpret_cast<const char*>(&size), 4);
@@ -91,12 +91,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   CPackFile file;
   // Members the archive might hold: fixed names and the names of its first entries.
   std::vector<std::string> names = {"x.wav", "sub\\b.txt"};
-  const size_t fields[] = {32, 256};
-  const size_t strides[] = {40, 44, 268};
-  for (size_t field : fields) {
-    for (size_t stride : strides) {
+  // Every name width with every entry size, so that damaged tables mixing them are tried too.
+  const PackArchiveLayout layouts[] = {PACK_LAYOUT_PLAIN, PACK_LAYOUT_LUMENS, PACK_LAYOUT_LONG, PACK_LAYOUT_DIR};
+  for (const PackArchiveLayout& nameLayout : layouts) {
+    const size_t field = nameLayout.nameField;
+    for (const PackArchiveLayout& entryLayout : layouts) {
+      const size_t stride = entryLayout.entrySize;
       for (size_t e = 0; e < 2; ++e) {
-        const size_t at = 12 + e * stride;
+        const size_t at = PACK_HEADER_SIZE + e * stride;
         if (at >= size) continue;
         const size_t n = strnlen(reinterpret_cast<const char*>(data + at), std::min(field, size - at));
         const std::string name(reinterpret_cast<const char*>(data + at), n);

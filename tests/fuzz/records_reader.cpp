@@ -11,7 +11,7 @@
 
 #include "core/CharTemplateSet.h"
 #include "core/ElasticRecord.h"
-#include "core/elasticrecord.h"
+#include "core/fields/elasticrecord.h"
 #include "core/param.h"
 #include "fuzz_input.h"
 #include "platform_testing.h"

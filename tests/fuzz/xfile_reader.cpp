@@ -6,10 +6,10 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "dxfile.h"
 #include "fuzz_input.h"
 #include "platform_testing.h"
 #include "xfile/d3dfile.h"
-#include "xfile/xfileparser.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // that are an exact multiple of the tile size, and the operations applied to every tile.
 #include <vector>
 
-#include "core/util_surface.h"
+#include "graphics/util_surface.h"
 #include "graphics/BigSprite.h"
 #include "test_sprite_support.h"
 

@@ -1,6 +1,11 @@
 // The graphics device: set-up, getters and their references, the alpha texture format, the
 // report, error names and MakeColor; and the shared drawing fixture's world-to-screen mapping.
+#include <sys/utsname.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "core/cpuinfo.h"
@@ -172,11 +177,12 @@ TEST(GraphicsDeviceTest, ScreenDeletesDebugTxtAndWritesTheReport) {
       "\n……　初期化完了　……\n\n",
       "CPU Vendor : ",
       "Family : ",
-      "Platform : (Unknown System) \n",
+      "Platform : ",
       "……　Device information　……\n",
       "ビデオカード = ",
   };
   for (const char* line : expected) EXPECT_NE(std::string::npos, report.find(line)) << line << "\n--- report:\n" << report;
+  EXPECT_EQ(std::string::npos, report.find("(Unknown System)")) << report;
   // The lines come in the order of the set-up.
   EXPECT_LT(report.find("画面 = "), report.find("アルファ付きテクスチャー"));
   EXPECT_LT(report.find("アルファ付きテクスチャー"), report.find("初期化完了"));
@@ -220,6 +226,46 @@ TEST(GraphicsDeviceTest, SystemReportNamesTheProcessor) {
   EXPECT_EQ(std::string::npos, report.find("CPU supports 3DNOW\n")) << report;
   // MMX before FPU, as listed.
   EXPECT_LT(report.find("CPU supports MMX"), report.find("CPU supports FPU"));
+}
+
+// Off Windows the system is the host's kernel by name and release, the processor its model name
+// with the architecture and the count of processors online, and the last error has its text.
+TEST(GraphicsDeviceTest, TheHostSystemAndProcessorAreNamed) {
+  struct utsname host;
+  ASSERT_EQ(uname(&host), 0);
+  unsigned major = 0, minor = 0, build = 0;
+  std::sscanf(host.release, "%u.%u.%u", &major, &minor, &build);
+  char name[64], version[128];
+  CGraphicsDevice::GetWindowsName(name, version);
+  EXPECT_STREQ(name, host.sysname);
+  EXPECT_EQ(std::string(version), std::to_string(major) + "." + std::to_string(minor) + "." + std::to_string(build));
+
+  SetCpuidForTesting([](DWORD leaf, DWORD regs[4]) -> BOOL {
+    static const char kBrand[48] = "Test CPU 3000";
+    if (leaf < 0x80000002u || leaf > 0x80000004u) return FALSE;
+    std::memcpy(regs, kBrand + 16 * (leaf - 0x80000002u), 16);
+    return TRUE;
+  });
+  char model[64];
+  DWORD count = 0;
+  CGraphicsDevice::GetProcessorName(name, model, &count);
+  SetCpuidForTesting(nullptr);
+  EXPECT_STREQ(name, "Test CPU 3000");
+#if defined(__x86_64__)
+  EXPECT_STREQ(model, "x86-64");
+#endif
+  EXPECT_EQ(count, static_cast<DWORD>(sysconf(_SC_NPROCESSORS_ONLN)));
+
+  SetLogSwitch(TRUE);
+  std::string report;
+  {
+    DebugCapture capture;
+    SetLastError(ERROR_FILE_NOT_FOUND);
+    CGraphicsDevice::ReportLastError();
+    report = g_captured;
+  }
+  SetLogSwitch(FALSE);
+  EXPECT_EQ(report, std::string("Last error : code = 00000002  message = ") + std::strerror(ENOENT));
 }
 
 TEST(GraphicsDeviceTest, ReportIsSilentWithTheLogSwitchOff) {

@@ -8,11 +8,11 @@
 #include <vector>
 #include <string>
 
-#include "core/util_surface.h"
 #include "d3dx.h"
 #include "device_fixture.h"
 #include "graphics/GraphicsDevice.h"
 #include "graphics/Sprite.h"
+#include "graphics/util_surface.h"
 #include "platform_testing.h"
 
 namespace vztest {

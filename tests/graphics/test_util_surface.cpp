@@ -10,11 +10,11 @@
 #include <vector>
 
 #include "archive.h"
-#include "core/util_surface.h"
 #include "device_fixture.h"
 #include "graphics/BigSprite.h"
 #include "graphics/GraphicsDevice.h"
 #include "graphics/Sprite.h"
+#include "graphics/util_surface.h"
 #include "platform_testing.h"
 
 namespace {

@@ -1,8 +1,13 @@
 // Time, debugger output, message boxes, rand, string and rectangle helpers, the debug heap,
-// result names and the CPUID guard.
+// result names, the CPUID guard and the system queries (version, machine, error texts).
 #include <gtest/gtest.h>
+#include <sys/utsname.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
@@ -308,6 +313,101 @@ TEST(ProcessorTest, RealProcessor) {
   EXPECT_FALSE(ProcessorCpuid(0, regs));
   EXPECT_FALSE(ProcessorSseUsable());
 #endif
+}
+
+}  // namespace
+
+namespace {
+
+// --- system queries ----------------------------------------------------------------------------
+
+TEST(SystemQueryTest, TheVersionIsTheHostKernelsNameAndRelease) {
+  struct utsname host;
+  ASSERT_EQ(uname(&host), 0);
+  unsigned major = 0, minor = 0, build = 0;
+  std::sscanf(host.release, "%u.%u.%u", &major, &minor, &build);
+
+  OSVERSIONINFOA info;
+  std::memset(&info, 0xCC, sizeof info);
+  info.dwOSVersionInfoSize = sizeof info;
+  ASSERT_TRUE(GetVersionExA(&info));
+  EXPECT_EQ(info.dwPlatformId, static_cast<DWORD>(VER_PLATFORM_HOST));
+  EXPECT_STREQ(info.szCSDVersion, host.sysname);
+  EXPECT_EQ(info.dwMajorVersion, major);
+  EXPECT_EQ(info.dwMinorVersion, minor);
+  EXPECT_EQ(info.dwBuildNumber, build);
+
+  info.dwOSVersionInfoSize = sizeof info - 1;
+  EXPECT_FALSE(GetVersionExA(&info));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INSUFFICIENT_BUFFER));
+  EXPECT_FALSE(GetVersionExA(nullptr));
+}
+
+TEST(SystemQueryTest, TheMachineHasTheHostsProcessorCount) {
+  SYSTEM_INFO info;
+  GetSystemInfo(&info);
+  EXPECT_EQ(info.dwNumberOfProcessors, static_cast<DWORD>(sysconf(_SC_NPROCESSORS_ONLN)));
+  EXPECT_EQ(info.dwPageSize, static_cast<DWORD>(sysconf(_SC_PAGESIZE)));
+#if defined(__x86_64__)
+  EXPECT_EQ(info.wProcessorArchitecture, PROCESSOR_ARCHITECTURE_AMD64);
+#endif
+  SetCpuidForTesting(FakeIntel);  // family 6, model 8, stepping 3
+  GetSystemInfo(&info);
+  SetCpuidForTesting(nullptr);
+  EXPECT_EQ(info.wProcessorLevel, 6);
+  EXPECT_EQ(info.wProcessorRevision, 0x0803);
+  GetSystemInfo(nullptr);  // nothing to fill: no crash
+}
+
+BOOL FakeBrand(DWORD leaf, DWORD regs[4]) {
+  static const char kBrand[48] = "   Test CPU 3000 @ 1.00GHz  ";
+  if (leaf < 0x80000002u || leaf > 0x80000004u) return FALSE;
+  std::memcpy(regs, kBrand + 16 * (leaf - 0x80000002u), 16);
+  return TRUE;
+}
+
+TEST(SystemQueryTest, TheProcessorsModelNameComesFromItsBrandString) {
+  char name[64];
+  SetCpuidForTesting(FakeBrand);
+  EXPECT_TRUE(ProcessorModelName(name, sizeof name));
+  EXPECT_STREQ(name, "Test CPU 3000 @ 1.00GHz");
+  char small[5];
+  EXPECT_TRUE(ProcessorModelName(small, sizeof small));
+  EXPECT_STREQ(small, "Test");
+  SetCpuidForTesting(FakeWithoutSse);  // no brand string: nothing is made up
+  EXPECT_FALSE(ProcessorModelName(name, sizeof name));
+  EXPECT_STREQ(name, "");
+  SetCpuidForTesting(nullptr);
+  EXPECT_FALSE(ProcessorModelName(nullptr, 10));
+}
+
+TEST(SystemQueryTest, ErrorMessagesAreTheHostsTexts) {
+  char enoent[256];
+  std::snprintf(enoent, sizeof enoent, "%s", std::strerror(ENOENT));
+  const struct {
+    DWORD code;
+    const char* text;  // nullptr: no text
+  } cases[] = {
+      {ERROR_FILE_NOT_FOUND, enoent},
+      {ERROR_HANDLE_EOF, "Reached the end of the file."},
+      {ERROR_SUCCESS, "The operation completed successfully."},
+      {99999, nullptr},
+  };
+  for (const auto& c : cases) {
+    char buffer[256] = "unchanged";
+    const DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, c.code, 0,
+                                   buffer, sizeof buffer, nullptr);
+    if (c.text) {
+      EXPECT_EQ(n, std::strlen(c.text)) << c.code;
+      EXPECT_STREQ(buffer, c.text) << c.code;
+    } else {
+      EXPECT_EQ(n, 0u);
+      EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_MR_MID_NOT_FOUND));
+    }
+  }
+  char tiny[4];
+  EXPECT_EQ(FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM, nullptr, ERROR_HANDLE_EOF, 0, tiny, sizeof tiny, nullptr), 0u);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INSUFFICIENT_BUFFER));
 }
 
 }  // namespace

@@ -214,7 +214,7 @@ TEST_F(D3DDeviceTest, ScenesNestNeitherWay) {
   EXPECT_EQ(D3DERR_SCENE_NOT_IN_SCENE, device_->EndScene());
 }
 
-TEST_F(D3DDeviceTest, EveryStateThePartsSetReadsBack) {
+TEST_F(D3DDeviceTest, EveryStateTheGameSetsReadsBack) {
   struct RS {
     D3DRENDERSTATETYPE type;
     DWORD value;

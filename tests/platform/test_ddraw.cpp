@@ -8,6 +8,7 @@
 
 #include "ddraw/ddraw_internal.h"
 #include "ddraw_golden.h"
+#include "direct3d.h"
 #include "directdraw.h"
 #include "gdi.h"
 #include "platform_host.h"
@@ -638,23 +639,17 @@ TEST(DirectDrawLifetimeTest, SurfacesOutliveTheDirectDrawObject) {
   EXPECT_EQ(texture->Release(), 0u);
 }
 
-TEST_F(DirectDrawTest, DirectDrawQueriesTheDirect3DFactory) {
-  static IUnknown* const kFake = reinterpret_cast<IUnknown*>(0x1234);
-  static IDirectDraw7* g_askedBy = nullptr;
-  const Direct3DFactory previous = SetDirect3DFactory(nullptr);
-  void* d3d = reinterpret_cast<void*>(1);
-  EXPECT_EQ(dd_->QueryInterface(IID_IDirect3D7, &d3d), E_NOINTERFACE);
-  EXPECT_EQ(d3d, nullptr);
-  SetDirect3DFactory([](IDirectDraw7* directDraw, void** out) -> HRESULT {
-    g_askedBy = directDraw;
-    *out = kFake;
-    return S_OK;
-  });
+TEST_F(DirectDrawTest, DirectDrawHandsOutItsDirect3D) {
+  // No factory to install first: any program linking the platform gets Direct3D from DirectDraw.
+  void* d3d = nullptr;
   ASSERT_EQ(dd_->QueryInterface(IID_IDirect3D7, &d3d), S_OK);
-  EXPECT_EQ(d3d, static_cast<void*>(kFake));
-  EXPECT_EQ(g_askedBy, dd_);
-  SetDirect3DFactory(previous);
+  ASSERT_NE(d3d, nullptr);
+  IDirect3D7* direct3D = static_cast<IDirect3D7*>(d3d);
+  IDirect3DDevice7* device = nullptr;
+  EXPECT_EQ(direct3D->CreateDevice(IID_IDirect3DHALDevice, nullptr, &device), DDERR_INVALIDPARAMS);
+  EXPECT_EQ(direct3D->Release(), 0u);
   EXPECT_EQ(dd_->QueryInterface(IID_IDirectDrawSurface7, &d3d), E_NOINTERFACE);
+  EXPECT_EQ(d3d, nullptr);
   EXPECT_EQ(dd_->QueryInterface(IID_IDirectDraw7, nullptr), DDERR_INVALIDPARAMS);
 }
 

@@ -13,6 +13,7 @@
 #include "message_pump.h"
 #include "platform_host.h"
 #include "raster/surface.h"
+#include "sdl_audio.h"
 #include "sdl_host.h"
 #include "user32.h"
 
@@ -411,3 +412,19 @@ TEST_F(SdlHostTest, MessageBoxesNeverBlockWithoutADisplay) {
 }
 
 }  // namespace
+
+// The host quits only the parts of SDL it started: the sound device installed beside it keeps
+// running when the host goes first, and goes on its own later.
+TEST(SdlHostShutdownTest, UninstallingTheHostLeavesTheSoundDeviceRunning) {
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  ASSERT_TRUE(vz::sdl::InstallAudio());
+  ASSERT_TRUE(vz::sdl::InstallHost());
+  EXPECT_NE(SDL_WasInit(SDL_INIT_VIDEO), 0u);
+  vz::sdl::UninstallHost();
+  EXPECT_EQ(SDL_WasInit(SDL_INIT_VIDEO), 0u);
+  EXPECT_EQ(SDL_WasInit(SDL_INIT_JOYSTICK), 0u);
+  EXPECT_NE(SDL_WasInit(SDL_INIT_AUDIO), 0u) << "the host quit the sound device's subsystem";
+  vz::sdl::UninstallAudio();
+  EXPECT_EQ(SDL_WasInit(SDL_INIT_AUDIO), 0u);
+  unsetenv("SDL_AUDIODRIVER");
+}

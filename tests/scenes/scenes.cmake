@@ -2,7 +2,7 @@
 # manager's state machine, the title screen and the screens around the stages.
 foreach(_t logo caution scene_manager title screens)
   vz_add_test(scenes_${_t}_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_${_t}.cpp
-              LIBS vz_app vz_sound
+              LIBS vz_scenes
               LABELS scenes)
   target_include_directories(scenes_${_t}_test PRIVATE ${PROJECT_SOURCE_DIR}/tests/graphics)
 endforeach()

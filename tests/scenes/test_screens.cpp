@@ -15,7 +15,7 @@
 
 #include "core/CharTemplateSet.h"
 #include "core/ElasticRecord.h"
-#include "core/util_surface.h"
+#include "graphics/util_surface.h"
 #include "core/renderset.h"
 #include "pack/pelkfile.h"
 #include "scenes/Clear.h"

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/debugprim.h"
@@ -158,6 +159,41 @@ TEST_F(BgmStreamTest, PlayDuringAFadeCancelsIt) {
   EXPECT_EQ(BufferVolume(), 0);
 }
 
+// The fade's last step waits 20 ms for the quiet tail to play out. Play from the game thread
+// meanwhile neither waits for it nor loses the music to the stop that was due.
+namespace {
+CBgmWave* g_sleepingBgm = nullptr;
+std::thread g_gameThread;
+std::atomic<bool> g_playReturned{false};
+bool g_playedDuringTheWait = false;
+void PlayFromTheGameThreadWhileWaiting(DWORD ms) {
+  if (ms != 20 || g_gameThread.joinable()) return;
+  g_gameThread = std::thread([] {
+    g_sleepingBgm->Play(1);
+    g_playReturned = true;
+  });
+  g_playedDuringTheWait = WaitFor([] { return g_playReturned.load(); });
+}
+}  // namespace
+
+TEST_F(BgmStreamTest, PlayDuringTheFadesLastWaitIsNotHeldUpAndKeepsTheMusic) {
+  PlayPiece(40000);
+  bgm->FadeOut();
+  for (int step = 1; step < 50; ++step) PassAfter(11);
+  ASSERT_EQ(BufferVolume(), -9800);
+
+  g_sleepingBgm = bgm;
+  SetSleepForTesting(&PlayFromTheGameThreadWhileWaiting);
+  PassAfter(11);  // -10000: the last step, and its wait
+  SetSleepForTesting(nullptr);
+  ASSERT_TRUE(g_gameThread.joinable());
+  g_gameThread.join();
+  EXPECT_TRUE(g_playedDuringTheWait) << "Play waited for the worker's sleep";
+  EXPECT_FALSE(bgm->IsFading());
+  EXPECT_TRUE(bgm->IsPlaying());
+  EXPECT_EQ(BufferVolume(), 0);
+}
+
 TEST_F(BgmStreamTest, FadeOutWhileNothingPlaysDoesNothing) {
   bgm->FadeOut();
   EXPECT_FALSE(bgm->IsFading());
@@ -207,6 +243,29 @@ TEST_F(BgmStreamTest, FailedFirstFillFailsTheLoad) {
   EXPECT_TRUE(CapturedContains("ERROR 23 : ＢＧＭファイルのオープンに失敗しました [cut.wav]\n"));
   EXPECT_EQ(bgm->GetBuffer(), nullptr);
   EXPECT_STREQ(bgm->GetFileName(), "");
+}
+
+// A header may claim any byte rate (80 MB a second here, for a ring of 240 MB): the ring never
+// holds more than the file's sound, or three seconds of CD sound when the file has less.
+TEST_F(BgmStreamTest, ADamagedByteRateNeverMakesTheRingLargerThanTheFile) {
+  const std::string damagedFormat = U16(1) + U16(2) + U32(22050) + U32(80000000) + U16(4) + U16(16);
+  const struct {
+    uint32_t frames;
+    DWORD ring;
+  } cases[] = {
+      {1000, CBgmWave::RING_BYTES_FLOOR},  // a short file: the floor
+      {200000, 800000},                    // a longer one: its own size
+  };
+  for (const auto& c : cases) {
+    WriteFile("rate.wav",
+              Riff("WAVE", Chunk("fmt ", damagedFormat) + Chunk("data", CountingFrames(0, c.frames))));
+    ASSERT_EQ(bgm->Load("rate.wav", 0), 1) << c.frames;
+    EXPECT_EQ(bgm->GetBufferBytes(), c.ring) << c.frames;
+    EXPECT_LE(vz::audio::testing::LargestBufferBytes(g_lpDS), 800000u) << "no larger buffer was ever made";
+  }
+  // A sound file with an honest header keeps its three seconds.
+  PlayPiece(40000);
+  EXPECT_EQ(bgm->GetBufferBytes(), 3u * 22050 * 4);
 }
 
 // A refill that fails stops the buffer, which would otherwise play its stale three seconds again

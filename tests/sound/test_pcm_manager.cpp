@@ -189,6 +189,20 @@ TEST_F(PcmManagerTest, DamagedSoundsAreReportedAndSkipped) {
   EXPECT_TRUE(manager->IsLoaded(kSoundA));
 }
 
+// A header that claims a data chunk far beyond the file (up to the 256 MB a buffer may hold) is
+// refused before a buffer of that size is made.
+TEST_F(PcmManagerTest, ADataChunkLargerThanTheFileAllocatesNothing) {
+  WriteFile("huge.wav", Riff("WAVE", Chunk("fmt ", PcmFormat(2, 22050, 16)) +
+                                         ChunkClaiming("data", 200000000, CountingFrames(0, 100))));
+  manager->Reserve("huge.wav");
+  manager->Reserve(kSoundA);
+  ASSERT_EQ(manager->SetupMain(g_lpDS), 1);
+  EXPECT_TRUE(CapturedContains("huge.wav の読み込みに失敗しました\n"));
+  EXPECT_FALSE(manager->IsLoaded("huge.wav"));
+  EXPECT_TRUE(manager->IsLoaded(kSoundA));
+  EXPECT_LT(vz::audio::testing::LargestBufferBytes(g_lpDS), 1000000u);
+}
+
 TEST_F(PcmManagerTest, StopByNameAndIsPlayingByName) {
   SetupWithEffects();
   manager->Request(kSoundA);

@@ -2,7 +2,7 @@
 # effect, on the headless device with fixture pictures and records in each test's folder.
 foreach(_t blocks gates enemies)
   vz_add_test(stage_field_${_t}_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_field_${_t}.cpp
-              LIBS vz_app vz_sound
+              LIBS vz_stage
               LABELS stage)
   target_include_directories(stage_field_${_t}_test PRIVATE ${PROJECT_SOURCE_DIR}/tests/graphics
                              ${PROJECT_SOURCE_DIR}/tests/scenes)
@@ -16,7 +16,7 @@ foreach(_t blocks gates)
 endforeach()
 # The field of every stage of the game, through the whole stage.
 vz_add_test(stage_field_stages_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_field_stages.cpp
-            LIBS vz_app vz_sound LABELS stage content)
+            LIBS vz_stage LABELS stage content)
 target_include_directories(stage_field_stages_test PRIVATE ${PROJECT_SOURCE_DIR}/tests/graphics
                            ${PROJECT_SOURCE_DIR}/tests/scenes)
 target_compile_definitions(stage_field_stages_test PRIVATE VZ_GAME_DIR="${VZ_GAME_DIR}")

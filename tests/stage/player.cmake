@@ -2,7 +2,7 @@
 # the game's own records, parameters and pictures copied from the game folder.
 foreach(_t player item cockpit)
   vz_add_test(stage_${_t}_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_${_t}.cpp
-              LIBS vz_app vz_sound
+              LIBS vz_stage
               LABELS stage)
   target_include_directories(stage_${_t}_test PRIVATE ${PROJECT_SOURCE_DIR}/tests/graphics
                              ${PROJECT_SOURCE_DIR}/tests/scenes)

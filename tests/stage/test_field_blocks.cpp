@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "core/util_surface.h"
+#include "graphics/util_surface.h"
 #include "field_support.h"
 #include "graphics/PlaneSurface.h"
 #include "stage/Item.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "app/Input.h"
-#include "core/util_surface.h"
+#include "graphics/util_surface.h"
 #include "field_support.h"
 #include "stage/Gate.h"
 #include "stage/GroundWiper.h"

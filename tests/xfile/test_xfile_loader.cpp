@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "dxfile.h"
 #include "xfile/d3dfile.h"
 #include "xfile/d3dtextr.h"
-#include "xfile/xfileparser.h"
 
 namespace {
 

@@ -7,10 +7,10 @@
 #include <cstring>
 #include <string>
 
+#include "dxfile.h"
 #include "graphics/device_fixture.h"
 #include "xfile/d3dfile.h"
 #include "xfile/d3dtextr.h"
-#include "xfile/xfileparser.h"
 
 namespace {
 

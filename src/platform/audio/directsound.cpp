@@ -132,6 +132,8 @@ class Device final : public IDirectSound {
   Mixer& mixer() { return *mixer_; }
   const std::shared_ptr<Mixer>& sharedMixer() const { return mixer_; }
   bool manual() const { return manual_; }
+  // The largest secondary buffer made so far (bytes), for the tests.
+  DWORD largestBuffer() const { return largestBuffer_.load(); }
 
   void SetManualPeriod(DWORD frames) {
     std::lock_guard<std::mutex> lock(mixer_->mutex());
@@ -139,6 +141,8 @@ class Device final : public IDirectSound {
   }
 
  private:
+  std::atomic<DWORD> largestBuffer_{0};
+
   ~Device() override {
     // Stop the pulls before the mixer can go away with the last buffer.
     std::lock_guard<std::mutex> lock(deviceMutex_);
@@ -589,6 +593,9 @@ HRESULT Device::CreateSoundBuffer(LPCDSBUFFERDESC desc, LPDIRECTSOUNDBUFFER* ppB
   } catch (const std::bad_alloc&) {
     return DSERR_OUTOFMEMORY;
   }
+  DWORD largest = largestBuffer_.load();
+  while (desc->dwBufferBytes > largest && !largestBuffer_.compare_exchange_weak(largest, desc->dwBufferBytes)) {
+  }
   return DS_OK;
 }
 
@@ -640,6 +647,11 @@ HRESULT MixFrames(LPDIRECTSOUND ds, void* out, DWORD frames) {
   std::lock_guard<std::mutex> lock(device->mixer().mutex());
   device->mixer().MixLocked(out, frames);
   return DS_OK;
+}
+
+DWORD LargestBufferBytes(LPDIRECTSOUND ds) {
+  Device* device = AsDevice(ds);
+  return device ? device->largestBuffer() : 0;
 }
 
 void LoseBuffers(LPDIRECTSOUND ds, int restoreFailures) {

@@ -129,9 +129,3 @@ HRESULT CreateDirect3D7(IDirectDraw7* directDraw, void** out) {
   *out = static_cast<IDirect3D7*>(new d3d::Direct3D(directDraw));
   return S_OK;
 }
-
-// Installed when the program starts; the anchor keeps this object file in every program.
-int vz_direct3d_factory_anchor = 0;
-namespace {
-const bool kFactoryInstalled = (SetDirect3DFactory(&CreateDirect3D7), true);
-}  // namespace

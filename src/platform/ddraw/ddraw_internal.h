@@ -33,9 +33,3 @@ raster::PixelFormat DisplayPixelFormat();
 int TextureFormatCount();
 raster::PixelFormat TextureFormat(int index);
 
-// QueryInterface(IID_IDirect3D7) on the DirectDraw object asks this factory, which the Direct3D
-// code installs (at static initialisation, from an object file the program links for sure). It
-// receives the DirectDraw object and returns an AddRef'd IDirect3D7 in *out, or fails.
-// Without a factory the query answers E_NOINTERFACE. Returns the previous factory.
-typedef HRESULT (*Direct3DFactory)(IDirectDraw7* directDraw, void** out);
-Direct3DFactory SetDirect3DFactory(Direct3DFactory factory);

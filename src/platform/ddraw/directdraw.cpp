@@ -3,13 +3,12 @@
 #include <cstring>
 #include <new>
 
+#include "d3d/d3d_internal.h"
 #include "ddraw_internal.h"
 #include "ddraw_objects.h"
 #include "user32.h"
 
 namespace ddraw {
-
-HRESULT CreateDirect3D(IDirectDraw7* directDraw, void** out);  // formats.cpp
 
 namespace {
 
@@ -36,7 +35,7 @@ HRESULT DirectDraw::QueryInterface(REFIID riid, LPVOID* ppvObj) {
     *ppvObj = static_cast<IDirectDraw7*>(this);
     return S_OK;
   }
-  if (riid == IID_IDirect3D7) return CreateDirect3D(this, ppvObj);
+  if (riid == IID_IDirect3D7) return CreateDirect3D7(this, ppvObj);
   return E_NOINTERFACE;
 }
 

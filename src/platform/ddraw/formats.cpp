@@ -1,6 +1,4 @@
 // Interface identifiers, pixel format descriptions and the accessors the Direct3D device uses.
-#include <atomic>
-
 #include "ddraw_internal.h"
 #include "ddraw_objects.h"
 
@@ -17,19 +15,7 @@ const raster::PixelFormat kTextureFormats[] = {
     raster::PixelFormat::A4R4G4B4(), raster::PixelFormat::X8R8G8B8(), raster::PixelFormat::A8R8G8B8(),
 };
 
-std::atomic<Direct3DFactory> g_direct3DFactory{nullptr};
-
 }  // namespace
-
-Direct3DFactory SetDirect3DFactory(Direct3DFactory factory) { return g_direct3DFactory.exchange(factory); }
-
-namespace ddraw {
-HRESULT CreateDirect3D(IDirectDraw7* directDraw, void** out) {
-  Direct3DFactory factory = g_direct3DFactory.load();
-  if (!factory) return E_NOINTERFACE;
-  return factory(directDraw, out);
-}
-}  // namespace ddraw
 
 raster::PixelFormat DisplayPixelFormat() { return raster::PixelFormat::R5G6B5(); }
 

@@ -19,6 +19,9 @@ HRESULT CreateManualDirectSound(LPDIRECTSOUND* ppDS, DWORD periodFrames = 512);
 // every playing buffer. DSERR_INVALIDCALL for a device that has a real output pulling it.
 HRESULT MixFrames(LPDIRECTSOUND ds, void* out, DWORD frames);
 
+// The size in bytes of the largest secondary buffer the device has made (0 for none).
+DWORD LargestBufferBytes(LPDIRECTSOUND ds);
+
 // Marks every secondary buffer of the device lost (as when another program takes the sound
 // device): they stop, Lock and Play fail with DSERR_BUFFERLOST and GetStatus reports
 // DSBSTATUS_BUFFERLOST. The next restoreFailures calls of Restore still fail with

@@ -1,5 +1,5 @@
-// Hooks that let tests replace what the platform layer reads from the machine: the clock, the
-// debugger output and the processor's CPUID. Passing nullptr restores the real one. Not for game
+// Hooks that let tests replace what the platform layer reads from the machine: the clock and
+// sleeps, the debugger output and the processor's CPUID. Passing nullptr restores the real one. Not for game
 // code.
 #pragma once
 
@@ -8,6 +8,10 @@
 // The clock behind timeGetTime and GetTickCount (milliseconds).
 typedef DWORD (*PlatformClock)();
 void SetClockForTesting(PlatformClock clock);
+
+// Called by Sleep (with the milliseconds asked for) instead of sleeping.
+typedef void (*PlatformSleep)(DWORD milliseconds);
+void SetSleepForTesting(PlatformSleep sleep);
 
 // Receives each OutputDebugStringA text instead of standard error (called under the sink's lock,
 // so calls never overlap).

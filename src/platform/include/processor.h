@@ -14,3 +14,7 @@ BOOL ProcessorCpuid(DWORD leaf, DWORD regs[4]);
 BOOL ProcessorSseUsable();
 // Whether this build can run CPUID at all (x86 or x86-64).
 BOOL ProcessorHasCpuid();
+// The processor's model name ("Intel(R) Core(TM) i7-8550U CPU @ 1.80GHz"): the brand string of
+// CPUID leaves 0x80000002..4 without its leading and trailing blanks, or on processors without
+// one the "model name" line of /proc/cpuinfo. FALSE (name empty) when neither is there.
+BOOL ProcessorModelName(char* name, DWORD size);

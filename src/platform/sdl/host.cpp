@@ -317,8 +317,6 @@ class Host : public WindowHost, public EventHost {
     SDL_RenderPresent(renderer_);
   }
 
-  SDL_Renderer* Renderer() const { return renderer_; }
-
   void SetScript(std::vector<ScriptStep> steps) {
     script_ = std::move(steps);
     nextStep_ = 0;
@@ -500,6 +498,9 @@ int ShowMessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
   return pressed > 0 ? pressed : IDCANCEL;  // closed without a button
 }
 
+// Whether InstallHost started the joystick subsystem (and so UninstallHost quits it).
+bool g_joysticksStarted = false;
+
 }  // namespace
 
 bool InstallHost() {
@@ -519,7 +520,8 @@ bool InstallHost() {
   }
   // Joysticks are read while the window is in the background too, as the game polls them.
   SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
-  if (SDL_InitSubSystem(SDL_INIT_JOYSTICK) != 0) std::fprintf(stderr, "no joysticks: %s\n", SDL_GetError());
+  g_joysticksStarted = SDL_InitSubSystem(SDL_INIT_JOYSTICK) == 0;
+  if (!g_joysticksStarted) std::fprintf(stderr, "no joysticks: %s\n", SDL_GetError());
   g_host = new Host;
   const char* script = secure_getenv("VZ_TEST_SCRIPT");
   if (script && *script) g_host->SetScript(ReadScript(script));
@@ -538,7 +540,11 @@ void UninstallHost() {
   SetWindowHost(nullptr);
   delete g_host;
   g_host = nullptr;
-  SDL_Quit();
+  // Only the subsystems InstallHost started: the sound device (and anything else of the program
+  // on SDL) may outlive the host, whatever the order of shut-down.
+  if (g_joysticksStarted) SDL_QuitSubSystem(SDL_INIT_JOYSTICK);
+  g_joysticksStarted = false;
+  SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
 }
 
 HWND HostWindow() { return g_host ? g_host->Main() : nullptr; }

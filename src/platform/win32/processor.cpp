@@ -4,6 +4,8 @@
 
 #include <atomic>
 #include <cstring>
+#include <fstream>
+#include <string>
 
 #include "platform_testing.h"
 
@@ -92,4 +94,33 @@ BOOL ProcessorSseUsable() {
 #else
   return FALSE;
 #endif
+}
+
+BOOL ProcessorModelName(char* name, DWORD size) {
+  if (!name || size == 0) return FALSE;
+  name[0] = '\0';
+  std::string text;
+  DWORD regs[4];
+  if (ProcessorCpuid(0x80000004u, regs)) {
+    char brand[49] = {};
+    for (DWORD leaf = 0; leaf < 3; ++leaf) {
+      ProcessorCpuid(0x80000002u + leaf, regs);
+      std::memcpy(brand + 16 * leaf, regs, 16);
+    }
+    text = brand;
+  } else if (!g_fakeCpuid.load()) {
+    std::ifstream cpuinfo("/proc/cpuinfo");
+    std::string line;
+    while (std::getline(cpuinfo, line)) {
+      if (line.compare(0, 10, "model name") != 0) continue;
+      const size_t colon = line.find(':');
+      if (colon != std::string::npos) text = line.substr(colon + 1);
+      break;
+    }
+  }
+  const size_t first = text.find_first_not_of(" \t");
+  if (first == std::string::npos) return FALSE;
+  text = text.substr(first, text.find_last_not_of(" \t") - first + 1);
+  std::snprintf(name, size, "%s", text.c_str());
+  return TRUE;
 }

@@ -9,6 +9,7 @@
 namespace {
 
 std::atomic<PlatformClock> g_clock{nullptr};
+std::atomic<PlatformSleep> g_sleep{nullptr};
 
 DWORD RealClock() {
   const auto now = std::chrono::steady_clock::now().time_since_epoch();
@@ -19,6 +20,8 @@ DWORD RealClock() {
 
 void SetClockForTesting(PlatformClock clock) { g_clock.store(clock); }
 
+void SetSleepForTesting(PlatformSleep sleep) { g_sleep.store(sleep); }
+
 DWORD timeGetTime() {
   PlatformClock clock = g_clock.load();
   return clock ? clock() : RealClock();
@@ -27,6 +30,10 @@ DWORD timeGetTime() {
 DWORD GetTickCount() { return timeGetTime(); }
 
 void Sleep(DWORD dwMilliseconds) {
+  if (PlatformSleep sleep = g_sleep.load()) {
+    sleep(dwMilliseconds);
+    return;
+  }
   if (dwMilliseconds == 0) {
     std::this_thread::yield();  // Sleep(0) gives up the rest of the time slice
     return;

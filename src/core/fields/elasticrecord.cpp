@@ -1,5 +1,5 @@
 // The table of the 26 fixed record keys and the factory of their field classes.
-#include "core/elasticrecord.h"
+#include "core/fields/elasticrecord.h"
 
 #include <cstring>
 

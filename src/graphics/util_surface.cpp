@@ -1,5 +1,5 @@
 // Surface and bitmap helpers of util (see util_surface.h).
-#include "core/util_surface.h"
+#include "graphics/util_surface.h"
 
 #include <algorithm>
 #include <cstdio>

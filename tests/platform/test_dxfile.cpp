@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "xfile/xfileparser.h"
+#include "dxfile.h"
 
 namespace {
 

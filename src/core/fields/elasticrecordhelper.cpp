@@ -1,5 +1,5 @@
 // The abstract record field, the four field patterns and the token cutter of data lines.
-#include "core/elasticrecordhelper.h"
+#include "core/fields/elasticrecordhelper.h"
 
 #include <cassert>
 #include <climits>

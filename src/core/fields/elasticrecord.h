@@ -3,7 +3,7 @@
 // of the same class.
 #pragma once
 
-#include "core/elasticrecordhelper.h"
+#include "core/fields/elasticrecordhelper.h"
 
 #define VZ_RECORD_FIELD(ClassName, Pattern, Key)                               \
   class ClassName : public Pattern {                                           \

@@ -1,10 +1,10 @@
-// Reader of text X files behind the DirectX-file-shaped interfaces of xfileparser.h.
+// Reader of text X files behind the DirectX file interfaces of dxfile.h.
 //
 // The file is cut into tokens first; templates are parsed into member lists, and each data object
 // is read member by member as its template says, packing the values into the object's data
 // block. Separators (',' and ';') between values are optional: the template alone decides which
 // value comes next, so exporters that write ";;" or ";," where others write ";" all read the same.
-#include "xfile/xfileparser.h"
+#include "dxfile.h"
 
 #include <algorithm>
 #include <atomic>

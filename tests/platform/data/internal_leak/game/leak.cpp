@@ -1,0 +1,2 @@
+// A game source that reaches into the renderer's internals.
+#include "raster/surface.h"
