@@ -7,7 +7,7 @@
 #include "core/timer.h"
 #include "graphics/util_surface.h"
 #include "d3dx.h"
-#include "effect/VPXEffect.h"  // the shared identity, translation and scale matrices
+#include "core/vpxmath.h"  // the shared identity, translation and scale matrices
 
 CSprite CNumber::s_digits[CNumber::DIGIT_COUNT];
 CSprite CNumber::s_separator;
