@@ -1,6 +1,7 @@
 // Shared set-up of the whole-stage tests: the scene fixture's headless device, frame clock, fake
 // keys and recorded sounds, in a scratch folder with a copy of the game's records and layouts
-// (so a test can add stages of its own) and the game's pictures and sounds linked in; the shared
+// (so a test can add stages of its own), a tuning of its own, and the game's pictures and sounds
+// linked in; the shared
 // images that start-up loads; and ticks that run the stage as the scene manager does.
 #pragma once
 
@@ -92,6 +93,38 @@ inline std::string FallingLayout() {
   return "#BallB2 8, 2\n#1P 8, 1\n#2P 28, 1\n" + LayoutGrid().Text();
 }
 
+// The tuning the whole-stage tests and their golden frames are made with: the game's values when
+// they were written, kept here so that tuning the game does not move what these tests pin.
+inline const char* StageTestParams() {
+  return "BALL_INIT_SPEED 2.4\n"
+         "BALL_GRAVITY 0.15\n"
+         "BALL_ROTATE 0.05\n"
+         "BALL_LIMIT 6.5, 5.9, 5.0, 4.1\n"
+         "BALL_BOUND_LIMIT 0.15\n"
+         "CLEAR_GIRL_1P -90, 6, 42, 34\n"
+         "CLEAR_GIRL_2P -90, 6, 60, 64\n"
+         "CLEAR_GIRL_1P2P -50, 1.9, 2, 34, 90, -4.6, 168, 64\n"
+         "ITEM_VALID_TIME 2000\n"
+         "ITEM_GLIM_TIME 1000\n"
+         "ITEM_GLIM_BLANK 60\n"
+         "ITEM_GRAVITY 0.12\n"
+         "ITEM_ICON_SCALE 1.0\n"
+         "PLAYER_SPEED 2.6, 3.6\n"
+         "PLAYER_REV_GLIM 3000\n"
+         "PLAYER_GLIM_BLANK 80\n"
+         "PLAYER_VALID 1\n"
+         "WIRE_DELAY 120\n"
+         "PLAYER_NEXT_FRAME_DIST 12\n"
+         "PLAYER_GRAVITY 1.0\n"
+         "GATE_INVALID_TIME 1000\n"
+         "TITLE_CHAR_FRAME 100\n"
+         "PLAYER_HIT_DELAY 1000\n"
+         "CLEAR_FREE_WALK_TIME 1500\n"
+         "WIRE_SPEED 5.0\n"
+         "WIRE_FRAME 60\n"
+         "WIRE_STICK_TIME 300\n";
+}
+
 class StageFixture : public scenetest::SceneFixture {
  protected:
   // Stage IDs of the test data set (the game's own are 1-10).
@@ -113,6 +146,7 @@ class StageFixture : public scenetest::SceneFixture {
     fs::create_directories("Stage", ec);
     for (const auto& entry : fs::directory_iterator(game / "Stage"))
       fs::create_symlink(entry.path(), fs::path("Stage") / entry.path().filename(), ec);
+    WriteGameText("Data/param.txt", StageTestParams());
     WriteGameText("Data/Boxed.txt", BoxedLayout(99));
     WriteGameText("Data/Short.txt", BoxedLayout(3));
     WriteGameText("Data/Falling.txt", FallingLayout());
