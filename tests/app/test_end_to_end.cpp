@@ -175,13 +175,12 @@ TEST(EndToEndTest, TheTitleMenusQuitEntryEndsTheProgramWithZero) {
   std::remove(title.c_str());
   std::remove(menu.c_str());
   {
-    // Game time runs with the frames: at 60 frames a second the caution screen ends at about
-    // 6.3 s, the logo at about 9.2 s, and the title's own intro would end at about 10.3 s. Slower
-    // frames only bring the presses earlier in the game: the second Space then moves the caution
-    // screen on (or falls on the logo, which ignores it), the third falls on the logo (the intro
-    // then runs to its end by itself), and Up and fire wait long enough for the menu.
+    // The script runs on the frame clock, so the presses meet the same screens however slowly a
+    // loaded machine or a sanitizer build draws: the caution screen ends at about 6.3 s of game
+    // time, the logo at about 9.2 s, and the title's own intro would end at about 10.3 s.
     std::ofstream out(script);
     out << "# caution, logo, title intro skipped, menu to quit, fire\n";
+    out << "clock frames\n";
     out << "6000 key Space 200\n";
     out << "7500 key Space 200\n";
     out << "9700 key Space 200\n";

@@ -38,9 +38,11 @@ struct ScriptStep {
   std::string path;
 };
 
-// Reads the script; a line it does not understand is reported and skipped.
-std::vector<ScriptStep> ReadScript(const char* fileName) {
+// Reads the script; a line it does not understand is reported and skipped. *frameClock is set
+// when the script asks for its times on the frame clock ("clock frames").
+std::vector<ScriptStep> ReadScript(const char* fileName, bool* frameClock) {
   std::vector<ScriptStep> steps;
+  *frameClock = false;
   std::ifstream in(fileName);
   if (!in) {
     std::fprintf(stderr, "VZ_TEST_SCRIPT: cannot open %s\n", fileName);
@@ -55,6 +57,13 @@ std::vector<ScriptStep> ReadScript(const char* fileName) {
     long long at = -1;
     std::string action;
     if (!(words >> at)) {
+      std::istringstream directive(line);
+      std::string first, second;
+      directive >> first >> second;
+      if (first == "clock" && (second == "frames" || second == "real")) {
+        *frameClock = second == "frames";
+        continue;
+      }
       if (line.find_first_not_of(" \t") != std::string::npos &&
           line[line.find_first_not_of(" \t")] != '#') {
         std::fprintf(stderr, "VZ_TEST_SCRIPT line %d: no time\n", number);
@@ -285,6 +294,7 @@ class Host : public WindowHost, public EventHost {
       }
       pendingCaptures_.clear();
     }
+    ++framesShown_;
     if (!renderer_) {
       renderer_ = SDL_CreateRenderer(window_, -1, 0);
       if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
@@ -317,17 +327,21 @@ class Host : public WindowHost, public EventHost {
     SDL_RenderPresent(renderer_);
   }
 
-  void SetScript(std::vector<ScriptStep> steps) {
+  void SetScript(std::vector<ScriptStep> steps, bool frameClock) {
     script_ = std::move(steps);
     nextStep_ = 0;
     scriptStart_ = SDL_GetTicks();
+    frameClock_ = frameClock;
+    framesShown_ = 0;
   }
 
  private:
   // Pushes the key events that are due as real SDL events (they are translated like the keyboard's
   // own) and arms the captures that are due for the next frame shown.
   void RunScript() {
-    const Uint32 now = SDL_GetTicks() - scriptStart_;
+    // On the frame clock a frame shown counts 1000 / 60 ms, so a slow run (a loaded machine, a
+    // sanitizer build) reaches each step at the same point of the game as a fast one.
+    const Uint32 now = frameClock_ ? static_cast<Uint32>(framesShown_ * 1000 / 60) : SDL_GetTicks() - scriptStart_;
     while (nextStep_ < script_.size() && script_[nextStep_].at <= now) {
       const ScriptStep& step = script_[nextStep_++];
       if (step.kind == ScriptStep::CAPTURE) {
@@ -458,6 +472,8 @@ class Host : public WindowHost, public EventHost {
   std::vector<ScriptStep> script_;
   size_t nextStep_ = 0;
   Uint32 scriptStart_ = 0;
+  bool frameClock_ = false;
+  uint64_t framesShown_ = 0;
   std::vector<std::string> pendingCaptures_;
 };
 
@@ -524,7 +540,11 @@ bool InstallHost() {
   if (!g_joysticksStarted) std::fprintf(stderr, "no joysticks: %s\n", SDL_GetError());
   g_host = new Host;
   const char* script = secure_getenv("VZ_TEST_SCRIPT");
-  if (script && *script) g_host->SetScript(ReadScript(script));
+  if (script && *script) {
+    bool frameClock = false;
+    std::vector<ScriptStep> steps = ReadScript(script, &frameClock);
+    g_host->SetScript(std::move(steps), frameClock);
+  }
   SetWindowHost(g_host);
   SetEventHost(g_host);
   SetPresentHandler(PresentThroughHost);

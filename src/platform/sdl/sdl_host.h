@@ -16,6 +16,9 @@ namespace sdl {
 //   <ms> key <SDL key name> [held ms]   press (as a real SDL key event) and release after the
 //                                        hold (default 50 ms), e.g. "3000 key Escape"
 //   <ms> capture <file.bmp>              write the next frame shown to a BMP file
+//   clock frames                         count the times above on the frame clock instead of the
+//                                        real one: each frame shown is 1000 / 60 ms, so a script
+//                                        meets the game at the same points however slowly it runs
 // Lines starting with '#' are comments; a line that does not parse is reported and skipped.
 //
 // Starts SDL's video, events and joysticks and attaches the host to the window table, the message
