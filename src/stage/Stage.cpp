@@ -378,7 +378,8 @@ void CStage::ClearObjects() {
   m_Locate.Clear();
   DeleteGates();
   // Items left lying or falling belong to the objects just deleted: none may stay in the set.
-  CItemSet::GetInstance()->Clear();
+  // (After shut-down has deleted the set there is nothing to empty, and none is made again.)
+  if (CItemSet* items = CItemSet::GetExisting()) items->Clear();
   m_ClearBonus.Release();
 }
 
