@@ -31,7 +31,7 @@ TEST_F(BallTest, SetupReadsTheTemplateTheParametersAndBuildsTheSplitTree) {
   EXPECT_FLOAT_EQ(2.4f, ball->GetInitSpeed());
   EXPECT_FLOAT_EQ(0.15f, ball->GetGravity());
   EXPECT_FLOAT_EQ(0.15f, ball->GetBoundLimit());
-  const float limits[4] = {6.5f, 5.9f, 5.0f, 4.1f};
+  const float limits[4] = {6.5f, 5.9f, 5.0f, 4.6f};
   for (int i = 0; i < 4; i++) EXPECT_FLOAT_EQ(limits[i], ball->GetFloorLimits()[i]);
 
   // 80 -> two 40s -> four 20s -> eight 10s, children in DISRUPT order.
@@ -118,7 +118,7 @@ const ContactCase kContacts[] = {
     {"floor_80", 1812, 9100, 0, 22, false, 320.0f, 287.0f, 0.0f, -2.0f, 0.0f, 6.5f, 0, 1, 1, false},
     {"floor_40", 1412, 9100, 0, 22, false, 320.0f, 319.0f, 0.0f, -2.0f, 0.0f, 5.9f, 0, 1, 1, false},
     {"floor_20", 1212, 9100, 0, 22, false, 320.0f, 335.0f, 0.0f, -2.0f, 0.0f, 5.0f, 0, 1, 1, false},
-    {"floor_10", 1112, 9100, 0, 22, false, 320.0f, 343.0f, 0.0f, -2.0f, 0.0f, 4.1f, 0, 1, 1, false},
+    {"floor_10", 1112, 9100, 0, 22, false, 320.0f, 343.0f, 0.0f, -2.0f, 0.0f, 4.6f, 0, 1, 1, false},
     // Near the floor but not meeting it: rising speed untouched (the bounce is not re-applied).
     {"near_floor_rising", 1812, 9100, 0, 22, false, 320.0f, 287.0f, 0.0f, 1.0f, 0.0f, 1.0f, 0, 0, 0, false},
     {"near_floor_falling", 1812, 9100, 0, 22, false, 320.0f, 280.0f, 0.0f, -2.0f, 0.0f, -2.0f, 0, 0, 0, false},
@@ -254,7 +254,7 @@ TEST_F(BallTest, ApexHeightsPerSizeInTheBareField) {
   }
   // Pinned with today's data: a floor bounce applied whenever the floor is merely near would
   // carry the big ball to 1 pixel under the ceiling.
-  const float lowest[4] = {41.0f, 129.0f, 194.0f, 239.0f}, highest[4] = {47.0f, 136.0f, 200.0f, 245.0f};
+  const float lowest[4] = {41.0f, 129.0f, 194.0f, 224.0f}, highest[4] = {47.0f, 136.0f, 200.0f, 230.0f};
   for (int i = 0; i < 4; i++) {
     EXPECT_GE(lowestGap[i], lowest[i]) << ids[i];
     EXPECT_LE(lowestGap[i], highest[i]) << ids[i];

@@ -36,7 +36,7 @@ TEST_F(ItemTest, ReadsItsParametersAndTemplate) {
   EXPECT_EQ(2000u, burger->GetValidTime());
   EXPECT_EQ(1000u, burger->GetBlinkTime());
   EXPECT_EQ(60u, burger->GetBlinkInterval());
-  EXPECT_FLOAT_EQ(3.6f, burger->GetWalkSpeed());
+  EXPECT_FLOAT_EQ(4.2f, burger->GetWalkSpeed());
   EXPECT_EQ(11, burger->GetIconBase());
   EXPECT_EQ(500, static_cast<CItemBurger*>(burger.get())->GetPoints());
   EXPECT_EQ(1, burger->IsRemoved());
@@ -70,7 +70,7 @@ TEST_F(ItemTest, EveryKindTakesEffect) {
       {104, nullptr, -1, [](CPlayer*, CStage* s, CBall*) { EXPECT_EQ(100 + 20, s->GetClock().GetValue()); }},
       {105, nullptr, 2, [](CPlayer* p, CStage*, CBall* b) { EXPECT_EQ(1, b->IsFrozen()); EXPECT_EQ(0, p->IsFrozen()); }},
       {106, nullptr, -1, [](CPlayer* p, CStage*, CBall*) { EXPECT_EQ(2, p->GetJumpCount()); }},
-      {7, kSpeedUpSound, 1, [](CPlayer* p, CStage*, CBall*) { EXPECT_FLOAT_EQ(3.6f, p->GetWalkSpeed()); }},
+      {7, kSpeedUpSound, 1, [](CPlayer* p, CStage*, CBall*) { EXPECT_FLOAT_EQ(4.2f, p->GetWalkSpeed()); }},
       {108, nullptr, -1, [](CPlayer*, CStage*, CBall* b) { EXPECT_EQ(CBall::STATE_BURST, b->GetState()); }},
       {11, kBurgerSound, -1, [](CPlayer* p, CStage*, CBall*) { EXPECT_EQ(500, p->GetScore()); EXPECT_EQ(1, p->GetExtendCount()); }},
   };

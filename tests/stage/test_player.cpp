@@ -1,7 +1,7 @@
 // Players: walking and its animation, the walls, falling and landing, the fire edge and the wire
 // delay, knock-back and knock-down, blinking after a shield hit, gates, lives and the extend count,
 // and two players at once. Frame-exact on the frame clock, with the game's own parameters
-// (PLAYER_SPEED 2.6, PLAYER_GRAVITY 1.0, PLAYER_NEXT_FRAME_DIST 12, WIRE_DELAY 120,
+// (PLAYER_SPEED 3.2, PLAYER_GRAVITY 1.0, PLAYER_NEXT_FRAME_DIST 15, WIRE_DELAY 120,
 // PLAYER_REV_GLIM 3000, PLAYER_GLIM_BLANK 80, GATE_INVALID_TIME 1000).
 #include <gtest/gtest.h>
 
@@ -23,9 +23,9 @@ class PlayerTest : public PlayerFixture {};
 
 TEST_F(PlayerTest, ReadsItsParameters) {
   CPlayer* p = MakePlayer(0);
-  EXPECT_FLOAT_EQ(2.6f, p->GetSpeed());
-  EXPECT_FLOAT_EQ(2.6f, p->GetWalkSpeed());
-  EXPECT_FLOAT_EQ(12.0f, p->GetFrameDistance());
+  EXPECT_FLOAT_EQ(3.2f, p->GetSpeed());
+  EXPECT_FLOAT_EQ(3.2f, p->GetWalkSpeed());
+  EXPECT_FLOAT_EQ(15.0f, p->GetFrameDistance());
   EXPECT_EQ(120u, p->GetWireDelay());
   EXPECT_EQ(3000u, p->GetInvulnerableTime());
   EXPECT_EQ(80u, p->GetBlinkInterval());
@@ -43,8 +43,8 @@ TEST_F(PlayerTest, BadFrameDistanceAndMissingWireDelayKeepDefaults) {
   EXPECT_FLOAT_EQ(CPlayer::DEFAULT_NEXT_FRAME_DIST, p->GetFrameDistance());
   EXPECT_EQ(120u, p->GetWireDelay());
   EXPECT_TRUE(Captured("PLAYER_NEXT_FRAME_DIST"));
-  Ticks(40, kRight);
-  EXPECT_EQ(3, p->GetFrame());  // 104 pixels: three steps of 32
+  Ticks(35, kRight);
+  EXPECT_EQ(3, p->GetFrame());  // 112 pixels: three steps of 32
 }
 
 TEST_F(PlayerTest, FallsAndLands) {
@@ -80,10 +80,10 @@ TEST_F(PlayerTest, WalksAndAnimates) {
     int facingRight;
     int frame;
   } cases[] = {
-      {kLeft, -2.6f, 0, 2},
-      {kRight, 2.6f, 1, 2},
+      {kLeft, -3.2f, 0, 2},
+      {kRight, 3.2f, 1, 2},
       // Both held: both walks run and the right one wins, so the steps count twice (five steps).
-      {kLeft | kRight, 2.6f, 1, 1},
+      {kLeft | kRight, 3.2f, 1, 1},
   };
   for (const auto& c : cases) {
     CPlayer* p = MakePlayer(0, 320.0f, kFloorY);
@@ -93,7 +93,7 @@ TEST_F(PlayerTest, WalksAndAnimates) {
     EXPECT_NEAR(x0 + 12 * c.dx, p->GetPosition().x, 0.01f) << c.buttons;
     EXPECT_EQ(c.facingRight, p->IsFacingRight());
     EXPECT_EQ(c.facingRight ? CPlayer::GetWalkRightFrames(0) : CPlayer::GetWalkLeftFrames(0), p->GetFrameSet());
-    // One frame step per 12 pixels walked (at 13 and 26 pixels), one step at most per update.
+    // One frame step per 15 pixels walked (at 16 and 32 pixels), one step at most per update.
     EXPECT_EQ(c.frame, p->GetFrame());
     EXPECT_EQ(1, p->IsMoving());
     Tick();  // let go: standing frame, first frame
@@ -138,7 +138,7 @@ TEST_F(PlayerTest, WireDelayHoldsWalkAndFire) {
   Tick();
   const float x0 = p->GetPosition().x;
   Tick(kFire | kRight);  // walks and fires in the same update
-  EXPECT_NEAR(x0 + 2.6f, p->GetPosition().x, 0.01f);
+  EXPECT_NEAR(x0 + 3.2f, p->GetPosition().x, 0.01f);
   EXPECT_EQ(1, WiresOut(p));
   EXPECT_EQ(1, p->IsLaunched());
   const DWORD launch = Now();
@@ -147,13 +147,13 @@ TEST_F(PlayerTest, WireDelayHoldsWalkAndFire) {
   while (Now() - launch <= 120) {
     Tick(held % 2 ? kRight : kRight | kFire);
     ++held;
-    EXPECT_NEAR(x0 + 2.6f, p->GetPosition().x, 0.01f) << held;
+    EXPECT_NEAR(x0 + 3.2f, p->GetPosition().x, 0.01f) << held;
   }
   EXPECT_EQ(8, held);  // 133 ms: the delay ends in the eighth update, after its buttons were read
   EXPECT_EQ(0, p->IsLaunched());
   EXPECT_EQ(1, WiresOut(p));
   Tick(kRight);  // walking again; the fire button is seen up
-  EXPECT_NEAR(x0 + 5.2f, p->GetPosition().x, 0.01f);
+  EXPECT_NEAR(x0 + 6.4f, p->GetPosition().x, 0.01f);
   Tick(kFire);
   EXPECT_EQ(2, WiresOut(p));
   EXPECT_EQ(2, CountRequests(kLaunch));
@@ -429,7 +429,7 @@ TEST_F(PlayerTest, RetryStartsFresh) {
   CItem* item = MakeItem(0);
   p->SetWireType(3);
   p->SetShield(1);
-  p->SetSpeed(3.6f);
+  p->SetSpeed(4.2f);
   p->SetItemSlot(0, item);
   p->KnockBack(1);
   p->LoseLife();
@@ -438,7 +438,7 @@ TEST_F(PlayerTest, RetryStartsFresh) {
   p->Start();
   EXPECT_EQ(2, p->GetWireType());
   EXPECT_EQ(0, p->GetShield());
-  EXPECT_FLOAT_EQ(2.6f, p->GetWalkSpeed());
+  EXPECT_FLOAT_EQ(3.2f, p->GetWalkSpeed());
   EXPECT_EQ(nullptr, p->GetItemSlot(0));
   EXPECT_EQ(2, p->GetLives());
   EXPECT_EQ(CPlayer::STATE_NORMAL, p->GetState());
@@ -454,8 +454,8 @@ TEST_F(PlayerTest, TwoPlayersAtOnce) {
   EXPECT_EQ(0, second->IsFacingRight());
   Tick();
   Ticks(10, kRight, kLeft);
-  EXPECT_NEAR(226.0f, first->GetPosition().x, 0.01f);
-  EXPECT_NEAR(414.0f, second->GetPosition().x, 0.01f);
+  EXPECT_NEAR(232.0f, first->GetPosition().x, 0.01f);
+  EXPECT_NEAR(408.0f, second->GetPosition().x, 0.01f);
   Tick(0, kFire);
   EXPECT_EQ(0, WiresOut(first));
   ASSERT_EQ(1, WiresOut(second));
