@@ -104,6 +104,15 @@ const int kCheckEvery = 240;
 
 class PlayFixture : public stagetest::StageFixture {
  protected:
+  // The automatic player plays the game's own tuning, not the fixed one of the other stage tests.
+  void SetUp() override {
+    StageFixture::SetUp();
+    if (HasFatalFailure()) return;
+    std::error_code ec;
+    stagetest::fs::copy_file(stagetest::fs::path(VZ_GAME_DIR) / "Data" / "param.txt", "Data/param.txt",
+                             stagetest::fs::copy_options::overwrite_existing, ec);
+    ASSERT_FALSE(ec) << "cannot copy the game's param.txt: " << ec.message();
+  }
   void TearDown() override {
     CInput::SetPlayerMode(CInput::MODE_ONE_PLAYER);
     StageFixture::TearDown();
@@ -198,6 +207,7 @@ class PlayFixture : public stagetest::StageFixture {
         if (!p || !stage_.IsPlayerOfMode(n)) continue;
         if (lastLives[n] >= 0 && p->GetLives() < lastLives[n]) {
           report.livesLost += lastLives[n] - p->GetLives();
+          bots[n].SetAttempt(report.livesLost);
           if (std::getenv("VZ_AUTOPLAY_TRACE")) Trace(tick, n);
         }
         lastLives[n] = p->GetLives();

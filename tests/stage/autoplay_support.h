@@ -18,6 +18,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <set>
@@ -199,12 +200,23 @@ class Bot {
     return buttons;
   }
 
+  // After a lost life the stage starts again: like a person, the player then tries another
+  // style (looking less or further ahead, turning sooner or later).
+  void SetAttempt(int attempt) {
+    static const int kStyles[4][2] = {{60, 15}, {70, 15}, {60, 10}, {50, 15}};
+    kLook = kStyles[attempt & 3][0];
+    kTurn = kStyles[attempt & 3][1];
+  }
+
   // What the last decision was, for traces.
   std::string note_;
 
  private:
-  static constexpr int kLook = 60;
+  // How far ahead it looks, and after how many ticks a way may turn.
+  int kLook = 60;
+  int kTurn = 15;
   static constexpr float kSafe = 6.0f;
+  static constexpr float kTop = 8.0f;
 
   void Predict() {
     future_.assign(kLook + 1, {});
@@ -230,21 +242,50 @@ class Bot {
     return x;
   }
 
-  // Least distance between a ball and the player's hit box over the look-ahead, walking to goal.
-  float PlanClearance(float goal, float speed, int still) const { return PlanClearanceIn(future_, goal, speed, still); }
-  float PlanClearanceIn(const std::vector<std::vector<BallGuess>>& future, float goal, float speed, int still) const {
-    // A plan that meets a ball scores by how late it does (below every clear plan); a clear plan
-    // by how near it passes.
+  // One tick of walking from x towards goal, stopped by walls.
+  float StepX(float x, float goal, float speed) const {
+    const float step = goal > x ? std::min(speed, goal - x) : -std::min(speed, x - goal);
+    if (step == 0.0f) return x;
+    const float nx = x + step;
+    const float edge = nx + (step > 0 ? 24.0f : -24.0f);
+    if (edge < 0.0f || edge > kFieldWidth || SolidAtPoint(edge, psy_ - 16.0f) || SolidAtPoint(edge, psy_ + 16.0f))
+      return x;
+    return nx;
+  }
+  // Least distance between the balls of a tick and the player's hit box at x.
+  float Gap(const std::vector<BallGuess>& balls, float x, int t) const {
     float least = 1e9f;
-    for (int t = 1; t <= kLook; ++t) {
-      const float x = Walk(goal, speed, t, still);
-      for (const BallGuess& b : future[t]) {
-        const float d = RectDistance(b.x, b.sy, x - 12.0f, psy_ - 8.0f, x + 12.0f, psy_ + 32.0f) - b.r;
-        // Near dangers count fully, far ones less (the guess grows poorer).
-        least = std::min(least, d + t * 0.05f);
-      }
+    for (const BallGuess& b : balls) {
+      const float d = RectDistance(b.x, b.sy, x - 12.0f, psy_ - kTop, x + 12.0f, psy_ + 32.0f) - b.r;
+      // Near dangers count fully, far ones less (the guess grows poorer).
+      least = std::min(least, d + t * 0.05f);
     }
     return least;
+  }
+
+  // How clear the player stays walking to goal for a while (standing `still` ticks first), then
+  // taking the best way on from there: the least distance to a ball over the look-ahead.
+  float PlanClearance(float goal, float speed, int still) const { return PlanClearanceIn(future_, goal, speed, still); }
+  float PlanClearanceIn(const std::vector<std::vector<BallGuess>>& future, float goal, float speed, int still) const {
+    const int turn = std::max(kTurn, still + 4);
+    float x = px_;
+    float first = 1e9f;
+    for (int t = 1; t <= turn; ++t) {
+      if (t > still) x = StepX(x, goal, speed);
+      first = std::min(first, Gap(future[t], x, t));
+    }
+    if (first < kSafe) return first;
+    float best = -1e9f;
+    for (float next = 24.0f; next <= kFieldWidth - 24.0f + 1.0f; next += 48.0f) {
+      float y = x, least = 1e9f;
+      for (int t = turn + 1; t <= kLook && least > best; ++t) {
+        y = StepX(y, next, speed);
+        least = std::min(least, Gap(future[t], y, t));
+      }
+      best = std::max(best, least);
+      if (best >= first) break;
+    }
+    return std::min(first, best);
   }
 
   // After a launch the player stands still for the wire delay; the ball the wire meets splits into

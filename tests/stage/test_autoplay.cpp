@@ -39,12 +39,8 @@ INSTANTIATE_TEST_SUITE_P(OnePlayer, AutoPlayTest, ::testing::Values(Case{1, CSta
 INSTANTIATE_TEST_SUITE_P(OnePlayer, AutoPlayTest,
                          ::testing::Values(Case{1, CStage::MODE_PLAYER1}, Case{2, CStage::MODE_PLAYER1},
                                            Case{3, CStage::MODE_PLAYER1}, Case{4, CStage::MODE_PLAYER1},
-                                           Case{5, CStage::MODE_PLAYER1}, Case{7, CStage::MODE_PLAYER1}),
-                         CaseName);
-// The player is not yet good enough for these: it loses every life among many balls (6, 9, 10)
-// or runs out of time (8). Run them with --gtest_also_run_disabled_tests to see how far it gets.
-INSTANTIATE_TEST_SUITE_P(DISABLED_OnePlayerNotYetCleared, AutoPlayTest,
-                         ::testing::Values(Case{6, CStage::MODE_PLAYER1}, Case{8, CStage::MODE_PLAYER1},
+                                           Case{5, CStage::MODE_PLAYER1}, Case{6, CStage::MODE_PLAYER1},
+                                           Case{7, CStage::MODE_PLAYER1}, Case{8, CStage::MODE_PLAYER1},
                                            Case{9, CStage::MODE_PLAYER1}, Case{10, CStage::MODE_PLAYER1}),
                          CaseName);
 INSTANTIATE_TEST_SUITE_P(TwoPlayers, AutoPlayTest,
