@@ -219,6 +219,7 @@ struct PixelContext {
   uint32_t depthBytes = 2;
   bool blend = false;
   bool specular = false;
+  uint32_t simd = kSimdAll;  // vector loops allowed (SimdFeature bits)
 };
 
 // Texture stage 0 for one pixel; `t` is the texel (unused without a texture).
@@ -437,7 +438,7 @@ void AddSpan565(const PixelContext& ctx, uint16_t* color, uint16_t* depth, int c
   };
   int i = 0;
 #if defined(__SSE2__)
-  if (!zTest || zFits) {
+  if ((!zTest || zFits) && (ctx.simd & kSimdSse2)) {
     const __m128i vMask = _mm_set1_epi16(static_cast<short>(colorMask)), vKey = _mm_set1_epi16(static_cast<short>(key));
     const __m128i zero = _mm_setzero_si128(), ones = _mm_set1_epi16(-1);
     // Depth of one value along the span (the usual flat effect) is set once, not per pixel.
@@ -485,12 +486,12 @@ void AddSpan565(const PixelContext& ctx, uint16_t* color, uint16_t* depth, int c
 // A sprite row drawn at its own size: texel i of the row lands on pixel i, at one depth. Eight
 // pixels at a time where the processor has SSE2 (keyed, depth-tested and converted alike). The
 // depth `zq` must fit 16 bits, as the vector compare works on 16-bit lanes.
-template <int kKind, bool kZTest, bool kZWrite>
+template <int kKind, bool kZTest, bool kZWrite, bool kVector = true>
 void CopySpanOneToOne(uint16_t* color, uint16_t* depth, int count, const uint16_t* src, uint32_t zq, uint32_t mask,
                       uint32_t key) {
   int i = 0;
 #if defined(__SSE2__)
-  if (kKind == kTex565 || kKind == kTex1555 || kKind == kTex555) {
+  if (kVector && (kKind == kTex565 || kKind == kTex1555 || kKind == kTex555)) {
     const __m128i vmask = _mm_set1_epi16(static_cast<short>(mask));
     const __m128i vkey = _mm_set1_epi16(static_cast<short>(key));
     const __m128i vz = _mm_set1_epi16(static_cast<short>(zq));
@@ -588,23 +589,28 @@ bool HasAvx2() {
 typedef void (*OneToOneFn)(uint16_t*, uint16_t*, int, const uint16_t*, uint32_t, uint32_t, uint32_t);
 
 template <int kKind>
-OneToOneFn PickOneToOneOf(bool zTest, bool zWrite) {
+OneToOneFn PickOneToOneOf(bool zTest, bool zWrite, uint32_t simd) {
 #if defined(VZ_RASTER_AVX2)
-  if ((kKind == kTex565 || kKind == kTex1555 || kKind == kTex555) && HasAvx2()) {
+  // The AVX2 loop hands short spans to the SSE2 one: it needs both.
+  if ((kKind == kTex565 || kKind == kTex1555 || kKind == kTex555) && (simd & kSimdAll) == kSimdAll && HasAvx2()) {
     if (!zTest) return CopySpanOneToOneAvx2<kKind, false, false>;
     return zWrite ? CopySpanOneToOneAvx2<kKind, true, true> : CopySpanOneToOneAvx2<kKind, true, false>;
   }
 #endif
+  if (!(simd & kSimdSse2)) {
+    if (!zTest) return CopySpanOneToOne<kKind, false, false, false>;
+    return zWrite ? CopySpanOneToOne<kKind, true, true, false> : CopySpanOneToOne<kKind, true, false, false>;
+  }
   if (!zTest) return CopySpanOneToOne<kKind, false, false>;
   return zWrite ? CopySpanOneToOne<kKind, true, true> : CopySpanOneToOne<kKind, true, false>;
 }
 
-OneToOneFn PickOneToOne(int kind, bool zTest, bool zWrite) {
+OneToOneFn PickOneToOne(int kind, bool zTest, bool zWrite, uint32_t simd) {
   switch (kind) {
-    case kTex565: return PickOneToOneOf<kTex565>(zTest, zWrite);
-    case kTex1555: return PickOneToOneOf<kTex1555>(zTest, zWrite);
-    case kTex555: return PickOneToOneOf<kTex555>(zTest, zWrite);
-    case kTex4444: return PickOneToOneOf<kTex4444>(zTest, zWrite);
+    case kTex565: return PickOneToOneOf<kTex565>(zTest, zWrite, simd);
+    case kTex1555: return PickOneToOneOf<kTex1555>(zTest, zWrite, simd);
+    case kTex555: return PickOneToOneOf<kTex555>(zTest, zWrite, simd);
+    case kTex4444: return PickOneToOneOf<kTex4444>(zTest, zWrite, simd);
     default: return nullptr;
   }
 }
@@ -622,7 +628,7 @@ void ShadeSpanFast(const PixelContext& ctx, const FastSetup& fs, uint16_t* color
     if (zStep == 0 && sStep > 0 && sStep <= (int64_t{1} << kTexFrac) &&
         (last >> kTexFrac) - (s >> kTexFrac) == count - 1 && (!zTest || (z >> kDepthFrac) <= 0xFFFF)) {
       const bool keyed = ctx.colorKey;
-      PickOneToOne(kKind, zTest, zWrite)(color, depth, count, row + (s >> kTexFrac),
+      PickOneToOne(kKind, zTest, zWrite, ctx.simd)(color, depth, count, row + (s >> kTexFrac),
                                          static_cast<uint32_t>(z >> kDepthFrac), keyed ? mask : 0u, keyed ? key : 1u);
       return;
     }
@@ -909,6 +915,8 @@ bool Pipeline::RasterPolygon(const ClipVertex* const* v, int n) {
   }
   ctx.blend = state.alphaBlendEnable;
   ctx.specular = state.specularEnable;
+  const RasterPaths& paths = CurrentRasterPaths();
+  ctx.simd = paths.simd;
 
   const double texW = ctx.tex ? ctx.texW : 0, texH = ctx.tex ? ctx.texH : 0;
   enum { kS, kT, kR, kG, kB, kA, kSR, kSG, kSB, kQ, kCount };
@@ -947,7 +955,7 @@ bool Pipeline::RasterPolygon(const ClipVertex* const* v, int n) {
                     v[0]->sb == v[1]->sb && v[1]->sb == v[2]->sb;
   FastSetup fast;
   FastSpanFn fastSpan = nullptr;
-  if (flat && !perspective) {
+  if (flat && !perspective && !paths.referenceOnly) {
     auto byte = [](float f) { return static_cast<uint32_t>(std::min(255.0f, std::max(0.0f, std::floor(f + 0.5f)))); };
     const Rgba diffuse{byte(v[0]->r), byte(v[0]->g), byte(v[0]->b), byte(v[0]->a)};
     const Rgba specular{byte(v[0]->sr), byte(v[0]->sg), byte(v[0]->sb), 0};
@@ -1090,7 +1098,7 @@ bool Pipeline::RasterPolygon(const ClipVertex* const* v, int n) {
       if (fast.direct && sInside && sConst.step > 0 && sConst.step <= (int64_t{1} << kTexFrac) &&
           (s1 >> kTexFrac) - (s0 >> kTexFrac) == count - 1 && (z0 >> kDepthFrac) <= 0xFFFF &&
           ctx.depthBytes == 2) {
-        copy = PickOneToOne(fast.texKind, ctx.zTest, ctx.zWrite);
+        copy = PickOneToOne(fast.texKind, ctx.zTest, ctx.zWrite, ctx.simd);
       }
       const uint32_t keyMask = ctx.colorKey ? ctx.texture.colorMask : 0u, keyValue = ctx.colorKey ? ctx.keyMasked : 1u;
       const uint8_t* texBits = ctx.tex->Bits();

@@ -1,8 +1,27 @@
 // Pixel surfaces: packing colours into formats and raw pixel access.
 #include "raster/surface.h"
 
+#include <cstdlib>
+
 namespace raster {
 namespace {
+
+RasterPaths PathsFromEnvironment() {
+  RasterPaths paths;
+  const char* reference = std::getenv("VZ_RASTER_REFERENCE");
+  paths.referenceOnly = reference && reference[0] == '1';
+  if (const char* simd = std::getenv("VZ_RASTER_SIMD")) {
+    char* end = nullptr;
+    const unsigned long mask = std::strtoul(simd, &end, 0);
+    if (end != simd) paths.simd = static_cast<uint32_t>(mask) & kSimdAll;
+  }
+  return paths;
+}
+
+RasterPaths& Paths() {
+  static RasterPaths paths = PathsFromEnvironment();
+  return paths;
+}
 
 int LowestBit(uint32_t mask) {
   int shift = 0;
@@ -84,6 +103,13 @@ void Surface::SetPixel(int x, int y, uint32_t pixel) {
   uint8_t* p = Row(y) + static_cast<size_t>(x) * format_.BytesPerPixel();
   const uint32_t bytes = format_.BytesPerPixel();
   for (uint32_t i = 0; i < bytes && i < 4; ++i) p[i] = static_cast<uint8_t>(pixel >> (8 * i));
+}
+
+const RasterPaths& CurrentRasterPaths() { return Paths(); }
+
+void SetRasterPaths(const RasterPaths& paths) {
+  Paths() = paths;
+  Paths().simd &= kSimdAll;
 }
 
 }  // namespace raster

@@ -45,6 +45,19 @@ uint32_t PackColor(const PixelFormat& format, Color8 color);
 // alpha 255.
 Color8 UnpackColor(const PixelFormat& format, uint32_t pixel);
 
+// Which of the renderer's fast paths may run, for the whole process. The general pixel loops are
+// the reference: with `referenceOnly` every triangle and blit goes through them. `simd` turns the
+// vector loops off feature by feature, so that a processor with AVX2 can still run (and tests can
+// still compare) the SSE2 loops. Both start from the environment: VZ_RASTER_REFERENCE=1 and
+// VZ_RASTER_SIMD=<mask of SimdFeature>. Set them while nothing draws.
+enum SimdFeature : uint32_t { kSimdSse2 = 1u, kSimdAvx2 = 2u, kSimdAll = 3u };
+struct RasterPaths {
+  bool referenceOnly = false;
+  uint32_t simd = kSimdAll;
+};
+const RasterPaths& CurrentRasterPaths();
+void SetRasterPaths(const RasterPaths& paths);
+
 class Surface {
  public:
   Surface() = default;
