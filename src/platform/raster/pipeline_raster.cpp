@@ -181,6 +181,27 @@ inline uint32_t BlendChannel(uint32_t s, uint32_t sf, uint32_t d, uint32_t df) {
   return v > 255 ? 255 : v;
 }
 
+// The framebuffer blend of colour `c` onto the target's colour `d`, any pair of factors.
+inline Rgba Blend(uint32_t srcBlend, uint32_t destBlend, const Rgba& c, const Rgba& d) {
+  const uint32_t sfR = BlendFactorValue(srcBlend, c.r, c.a, d.r, d.a, false);
+  const uint32_t sfG = BlendFactorValue(srcBlend, c.g, c.a, d.g, d.a, false);
+  const uint32_t sfB = BlendFactorValue(srcBlend, c.b, c.a, d.b, d.a, false);
+  const uint32_t sfA = BlendFactorValue(srcBlend, c.a, c.a, d.a, d.a, true);
+  const uint32_t dfR = BlendFactorValue(destBlend, c.r, c.a, d.r, d.a, false);
+  const uint32_t dfG = BlendFactorValue(destBlend, c.g, c.a, d.g, d.a, false);
+  const uint32_t dfB = BlendFactorValue(destBlend, c.b, c.a, d.b, d.a, false);
+  const uint32_t dfA = BlendFactorValue(destBlend, c.a, c.a, d.a, d.a, true);
+  return {BlendChannel(c.r, sfR, d.r, dfR), BlendChannel(c.g, sfG, d.g, dfG), BlendChannel(c.b, sfB, d.b, dfB),
+          BlendChannel(c.a, sfA, d.a, dfA)};
+}
+
+// The specular colour added after the texture stage, each channel cut to 255.
+inline void AddSpecular(Rgba* c, uint32_t r, uint32_t g, uint32_t b) {
+  c->r = std::min<uint32_t>(255, c->r + r);
+  c->g = std::min<uint32_t>(255, c->g + g);
+  c->b = std::min<uint32_t>(255, c->b + b);
+}
+
 int64_t FloorDiv(int64_t a, int64_t b) {  // b > 0
   int64_t q = a / b;
   if ((a % b != 0) && (a < 0)) --q;
@@ -293,23 +314,10 @@ void ShadeSpanGeneral(const PixelContext& ctx, uint8_t* color, uint8_t* depth, i
       }
       Rgba c = Stage(ctx, texel, diffuse);
       if (ctx.specular) {
-        c.r = std::min<uint32_t>(255, c.r + static_cast<uint32_t>(v.sr >> kColorFrac));
-        c.g = std::min<uint32_t>(255, c.g + static_cast<uint32_t>(v.sg >> kColorFrac));
-        c.b = std::min<uint32_t>(255, c.b + static_cast<uint32_t>(v.sb >> kColorFrac));
+        AddSpecular(&c, static_cast<uint32_t>(v.sr >> kColorFrac), static_cast<uint32_t>(v.sg >> kColorFrac),
+                    static_cast<uint32_t>(v.sb >> kColorFrac));
       }
-      if (ctx.blend) {
-        const Rgba d = Unpack(Read(color, cb), ctx.target);
-        const uint32_t sfR = BlendFactorValue(st.srcBlend, c.r, c.a, d.r, d.a, false);
-        const uint32_t sfG = BlendFactorValue(st.srcBlend, c.g, c.a, d.g, d.a, false);
-        const uint32_t sfB = BlendFactorValue(st.srcBlend, c.b, c.a, d.b, d.a, false);
-        const uint32_t sfA = BlendFactorValue(st.srcBlend, c.a, c.a, d.a, d.a, true);
-        const uint32_t dfR = BlendFactorValue(st.destBlend, c.r, c.a, d.r, d.a, false);
-        const uint32_t dfG = BlendFactorValue(st.destBlend, c.g, c.a, d.g, d.a, false);
-        const uint32_t dfB = BlendFactorValue(st.destBlend, c.b, c.a, d.b, d.a, false);
-        const uint32_t dfA = BlendFactorValue(st.destBlend, c.a, c.a, d.a, d.a, true);
-        c = {BlendChannel(c.r, sfR, d.r, dfR), BlendChannel(c.g, sfG, d.g, dfG), BlendChannel(c.b, sfB, d.b, dfB),
-             BlendChannel(c.a, sfA, d.a, dfA)};
-      }
+      if (ctx.blend) c = Blend(st.srcBlend, st.destBlend, c, Unpack(Read(color, cb), ctx.target));
       Write(color, cb, Pack(c, ctx.target));
       if (ctx.zWrite) Write(depth, ctx.depthBytes, zq);
     }
@@ -615,6 +623,90 @@ OneToOneFn PickOneToOne(int kind, bool zTest, bool zWrite, uint32_t simd) {
   }
 }
 
+// The blends of the fast loops: a colour onto a 565 pixel, written back as 565.
+template <int kBlend>
+inline uint16_t BlendOnto565(Rgba c, uint16_t pixel) {
+  if (kBlend == kBlendAdd) {
+    const Rgba d = Unpack565(pixel);
+    c = {std::min<uint32_t>(255, c.r + d.r), std::min<uint32_t>(255, c.g + d.g), std::min<uint32_t>(255, c.b + d.b), 0};
+  } else if (kBlend == kBlendSrcAlphaInv) {
+    const Rgba d = Unpack565(pixel);
+    const uint32_t ia = 255 - c.a;
+    c = {(c.r * c.a + d.r * ia) / 255u, (c.g * c.a + d.g * ia) / 255u, (c.b * c.a + d.b * ia) / 255u, 0};
+  }
+  return static_cast<uint16_t>(Pack565(c));
+}
+
+// Texture stage 0 of the fast loops: colour and alpha each from the texel, the diffuse colour or
+// their product.
+template <int kKind>
+inline Rgba FastStage(uint32_t texel, const FastSetup& fs) {
+  const Rgba tc = UnpackTexel<kKind>(texel);
+  Rgba c;
+  switch (fs.color) {
+    case kFromTexture: c = tc; break;
+    case kFromTextureTimesDiffuse: c = {Mul8(tc.r, fs.diffuse.r), Mul8(tc.g, fs.diffuse.g), Mul8(tc.b, fs.diffuse.b), 0}; break;
+    default: c = fs.diffuse; break;
+  }
+  switch (fs.alpha) {
+    case kFromTexture: c.a = tc.a; break;
+    case kFromTextureTimesDiffuse: c.a = Mul8(tc.a, fs.diffuse.a); break;
+    default: c.a = fs.diffuse.a; break;
+  }
+  if (fs.addSpecular) AddSpecular(&c, fs.specular.r, fs.specular.g, fs.specular.b);
+  return c;
+}
+
+// Pixel bodies of the fast span loop. Each gets the texel coordinates and the target's pixel and
+// answers false for a pixel it drops (a keyed texel), else the pixel to write in *out.
+
+// Untextured: the triangle's one colour (with its specular), blended.
+template <int kBlend>
+struct FlatPixel {
+  Rgba color;
+  explicit FlatPixel(const FastSetup& fs) : color(fs.diffuse) {
+    if (fs.addSpecular) AddSpecular(&color, fs.specular.r, fs.specular.g, fs.specular.b);
+  }
+  bool operator()(int64_t, int64_t, uint16_t pixel, uint16_t* out) const {
+    *out = BlendOnto565<kBlend>(color, pixel);
+    return true;
+  }
+};
+
+// Textured: the texel, keyed, through the stage (or taken as it is), blended.
+template <int kKind, bool kDirect, int kBlend>
+struct TexelPixel {
+  const FastSetup& fs;
+  const uint8_t* bits;
+  size_t pitch;
+  bool colorKey;
+  uint32_t mask, key;
+  TexelPixel(const PixelContext& ctx, const FastSetup& setup)
+      : fs(setup), bits(ctx.tex->Bits()), pitch(static_cast<size_t>(ctx.tex->Pitch())), colorKey(ctx.colorKey),
+        mask(ctx.texture.colorMask), key(ctx.keyMasked) {}
+  bool operator()(int64_t s, int64_t t, uint16_t pixel, uint16_t* out) const {
+    const uint32_t texel =
+        reinterpret_cast<const uint16_t*>(bits + static_cast<size_t>(t >> kTexFrac) * pitch)[s >> kTexFrac];
+    if (colorKey && (texel & mask) == key) return false;
+    *out = kDirect ? DirectTexel<kKind>(texel) : BlendOnto565<kBlend>(FastStage<kKind>(texel, fs), pixel);
+    return true;
+  }
+};
+
+// The loop of a fast span: depth test, pixel body, colour and depth writes.
+template <typename Pixel>
+inline void FastSpanLoop(const Pixel& pixel, bool zTest, bool zWrite, uint16_t* color, uint16_t* depth, int count,
+                         int64_t z, int64_t zStep, int64_t s, int64_t sStep, int64_t t, int64_t tStep) {
+  for (int i = 0; i < count; ++i, z += zStep, s += sStep, t += tStep) {
+    const uint32_t zq = static_cast<uint32_t>(z >> kDepthFrac);
+    if (zTest && zq > depth[i]) continue;
+    uint16_t out;
+    if (!pixel(s, t, color[i], &out)) continue;
+    color[i] = out;
+    if (zWrite) depth[i] = static_cast<uint16_t>(zq);
+  }
+}
+
 template <int kKind, bool kDirect, int kBlend>
 void ShadeSpanFast(const PixelContext& ctx, const FastSetup& fs, uint16_t* color, uint16_t* depth, int count,
                    int64_t z, int64_t zStep, int64_t s, int64_t sStep, int64_t t, int64_t tStep) {
@@ -629,7 +721,8 @@ void ShadeSpanFast(const PixelContext& ctx, const FastSetup& fs, uint16_t* color
         (last >> kTexFrac) - (s >> kTexFrac) == count - 1 && (!zTest || (z >> kDepthFrac) <= 0xFFFF)) {
       const bool keyed = ctx.colorKey;
       PickOneToOne(kKind, zTest, zWrite, ctx.simd)(color, depth, count, row + (s >> kTexFrac),
-                                         static_cast<uint32_t>(z >> kDepthFrac), keyed ? mask : 0u, keyed ? key : 1u);
+                                                   static_cast<uint32_t>(z >> kDepthFrac), keyed ? mask : 0u,
+                                                   keyed ? key : 1u);
       return;
     }
     const int which = (zTest ? 4 : 0) | (zTest && zWrite ? 2 : 0) | (ctx.colorKey ? 1 : 0);
@@ -654,70 +747,11 @@ void ShadeSpanFast(const PixelContext& ctx, const FastSetup& fs, uint16_t* color
     add(ctx, color, depth, count, z, zStep, s, sStep, t, tStep, zFits);
     return;
   }
-  const bool colorKey = ctx.colorKey;
-  const uint32_t colorMask = ctx.texture.colorMask, key = ctx.keyMasked;
-  const uint8_t* texBits = ctx.tex ? ctx.tex->Bits() : nullptr;
-  const size_t texPitch = ctx.tex ? static_cast<size_t>(ctx.tex->Pitch()) : 0;
-  for (int i = 0; i < count; ++i, z += zStep, s += sStep, t += tStep) {
-    const uint32_t zq = static_cast<uint32_t>(z >> kDepthFrac);
-    if (zTest && zq > depth[i]) continue;
-    uint32_t out;
-    if (kKind == kTexNone) {
-      Rgba c{fs.diffuse.r, fs.diffuse.g, fs.diffuse.b, fs.diffuse.a};
-      if (fs.addSpecular) {
-        c.r = std::min<uint32_t>(255, c.r + fs.specular.r);
-        c.g = std::min<uint32_t>(255, c.g + fs.specular.g);
-        c.b = std::min<uint32_t>(255, c.b + fs.specular.b);
-      }
-      if (kBlend != kBlendNone) {
-        const Rgba d = Unpack565(color[i]);
-        if (kBlend == kBlendAdd) {
-          c = {std::min<uint32_t>(255, c.r + d.r), std::min<uint32_t>(255, c.g + d.g), std::min<uint32_t>(255, c.b + d.b), 0};
-        } else {
-          const uint32_t ia = 255 - c.a;
-          c = {(c.r * c.a + d.r * ia) / 255u, (c.g * c.a + d.g * ia) / 255u, (c.b * c.a + d.b * ia) / 255u, 0};
-        }
-      }
-      out = Pack565(c);
-    } else {
-      const uint16_t* row = reinterpret_cast<const uint16_t*>(texBits + static_cast<size_t>(t >> kTexFrac) * texPitch);
-      const uint32_t texel = row[s >> kTexFrac];
-      if (colorKey && (texel & colorMask) == key) continue;
-      if (kDirect) {
-        out = DirectTexel<kKind>(texel);
-      } else {
-        const Rgba tc = UnpackTexel<kKind>(texel);
-        Rgba c;
-        switch (fs.color) {
-          case kFromTexture: c = tc; break;
-          case kFromTextureTimesDiffuse:
-            c = {Mul8(tc.r, fs.diffuse.r), Mul8(tc.g, fs.diffuse.g), Mul8(tc.b, fs.diffuse.b), 0};
-            break;
-          default: c = fs.diffuse; break;
-        }
-        switch (fs.alpha) {
-          case kFromTexture: c.a = tc.a; break;
-          case kFromTextureTimesDiffuse: c.a = Mul8(tc.a, fs.diffuse.a); break;
-          default: c.a = fs.diffuse.a; break;
-        }
-        if (fs.addSpecular) {
-          c.r = std::min<uint32_t>(255, c.r + fs.specular.r);
-          c.g = std::min<uint32_t>(255, c.g + fs.specular.g);
-          c.b = std::min<uint32_t>(255, c.b + fs.specular.b);
-        }
-        if (kBlend == kBlendAdd) {
-          const Rgba d = Unpack565(color[i]);
-          c = {std::min<uint32_t>(255, c.r + d.r), std::min<uint32_t>(255, c.g + d.g), std::min<uint32_t>(255, c.b + d.b), 0};
-        } else if (kBlend == kBlendSrcAlphaInv) {
-          const Rgba d = Unpack565(color[i]);
-          const uint32_t ia = 255 - c.a;
-          c = {(c.r * c.a + d.r * ia) / 255u, (c.g * c.a + d.g * ia) / 255u, (c.b * c.a + d.b * ia) / 255u, 0};
-        }
-        out = Pack565(c);
-      }
-    }
-    color[i] = static_cast<uint16_t>(out);
-    if (zWrite) depth[i] = static_cast<uint16_t>(zq);
+  if (kKind == kTexNone) {
+    FastSpanLoop(FlatPixel<kBlend>(fs), zTest, zWrite, color, depth, count, z, zStep, s, sStep, t, tStep);
+  } else {
+    FastSpanLoop(TexelPixel<kKind, kDirect, kBlend>(ctx, fs), zTest, zWrite, color, depth, count, z, zStep, s, sStep,
+                 t, tStep);
   }
 }
 
@@ -815,51 +849,139 @@ bool ChooseFast(const PixelContext& ctx, const PipelineState& st, const Rgba& di
   return true;
 }
 
-}  // namespace
+// --- polygon set-up ----------------------------------------------------------------------------
 
-bool Pipeline::RasterPolygon(const ClipVertex* const* v, int n) {
-  const Viewport& vp = state.viewport;
+using ClipVertex = Pipeline::ClipVertex;
+
+enum PlaneIndex { kS, kT, kR, kG, kB, kA, kSR, kSG, kSB, kQ, kPlaneCount };
+
+// An edge in 24.8 fixed point: a pixel is inside when E >= bias, bias 0 on top and left edges and
+// 1 elsewhere (the top-left rule).
+struct Edge {
+  int64_t ax, ay, dx, dy, bias;
+};
+
+// Along a span an attribute steps by its constant x gradient when no value of the triangle comes
+// near the limits; otherwise each span steps between its two clamped end values.
+struct ConstStep {
+  bool use = false;
+  int64_t step = 0;
+};
+
+constexpr double kDepthLimit = 4294967295.0;
+// Texel coordinates start a hair above their exact value, so that accumulated rounding of the
+// steps never drops a coordinate that lands exactly on a texel edge into the texel before.
+constexpr int64_t kTexBias = int64_t{1} << 10;
+
+// Where a draw goes: the colour target, the depth buffer (null without Z) and the drawable
+// rectangle, inclusive-exclusive.
+struct DrawTarget {
+  Surface* color;
+  Surface* depth;
+  int clipLeft, clipTop, clipRight, clipBottom;
+};
+
+// Everything a polygon needs before its rows are walked.
+struct Polygon {
+  int n = 3;
+  bool perspective = false;
+  Edge edges[4];
+  int64_t yStart = 0, yEnd = -1, xLimitL = 0, xLimitR = -1;  // rows and columns it may cover
+  double X0 = 0, Y0 = 0;                                      // the origin of the planes
+  Plane zPlane;
+  Plane planes[kPlaneCount];
+  ConstStep zConst, sConst, tConst;
+  PixelContext ctx;
+  FastSetup fast;
+  FastSpanFn fastSpan = nullptr;  // the fast loop of a polygon of one colour, if one fits
+};
+
+enum class SetupResult { kDraw, kNothing, kSplit };
+
+// Screen positions of the corners, and the same snapped to 24.8 fixed point. False when a corner
+// is not finite or lies far outside (clipping keeps drawn corners near the viewport).
+bool ProjectCorners(const Viewport& vp, const ClipVertex* const* v, int n, double* sx, double* sy, double* sz,
+                    double* invW, int64_t* fx, int64_t* fy) {
   const double halfW = vp.width * 0.5, halfH = vp.height * 0.5;
-  double sx[4], sy[4], sz[4], invW[4];
-  int64_t fx[4], fy[4];
   for (int i = 0; i < n; ++i) {
     invW[i] = 1.0 / static_cast<double>(v[i]->w);
     sx[i] = vp.x + (v[i]->x * invW[i] + 1.0) * halfW;
     sy[i] = vp.y + (1.0 - v[i]->y * invW[i]) * halfH;
     sz[i] = vp.minZ + v[i]->z * invW[i] * (static_cast<double>(vp.maxZ) - vp.minZ);
-    if (!std::isfinite(sx[i]) || !std::isfinite(sy[i]) || !std::isfinite(sz[i])) return true;
-    if (std::fabs(sx[i]) > 1e6 || std::fabs(sy[i]) > 1e6) return true;  // clipping keeps them near the viewport
+    if (!std::isfinite(sx[i]) || !std::isfinite(sy[i]) || !std::isfinite(sz[i])) return false;
+    if (std::fabs(sx[i]) > 1e6 || std::fabs(sy[i]) > 1e6) return false;
     fx[i] = std::llround(sx[i] * 256.0);
     fy[i] = std::llround(sy[i] * 256.0);
   }
-  const bool perspective = !(v[0]->w == v[1]->w && v[1]->w == v[2]->w && (n == 3 || v[2]->w == v[3]->w));
-  if (n == 4) {
-    // A quad is drawn whole only when it is strictly convex and affine.
-    if (perspective) return false;
-    int64_t sign = 0;
-    for (int i = 0; i < 4; ++i) {
-      const int a = i, b = (i + 1) % 4, c = (i + 2) % 4;
-      const int64_t cross = (fx[b] - fx[a]) * (fy[c] - fy[b]) - (fy[b] - fy[a]) * (fx[c] - fx[b]);
-      if (cross == 0 || (sign != 0 && (cross > 0) != (sign > 0))) return false;
-      sign = cross;
-    }
+  return true;
+}
+
+// Whether four snapped corners make a strictly convex quad (every turn the same way, none flat).
+bool StrictlyConvex(const int64_t* fx, const int64_t* fy) {
+  int64_t sign = 0;
+  for (int i = 0; i < 4; ++i) {
+    const int a = i, b = (i + 1) % 4, c = (i + 2) % 4;
+    const int64_t cross = (fx[b] - fx[a]) * (fy[c] - fy[b]) - (fy[b] - fy[a]) * (fx[c] - fx[b]);
+    if (cross == 0 || (sign != 0 && (cross > 0) != (sign > 0))) return false;
+    sign = cross;
   }
+  return true;
+}
+
+// The pixel context of a draw: target and texture formats, key, depth and blending states.
+// Answers the depth buffer's largest value (0 without one).
+uint32_t MakePixelContext(const PipelineState& state, const DrawTarget& dt, PixelContext* ctx) {
+  ctx->state = &state;
+  ctx->target = Format(dt.color->Format());
+  const Surface* tex = state.texture.surface;
+  if (tex && !tex->Empty() && !tex->Format().IsDepth() &&
+      (tex->Format().bitsPerPixel == 16 || tex->Format().bitsPerPixel == 32)) {
+    ctx->tex = tex;
+    ctx->texture = Format(tex->Format());
+    ctx->texW = tex->Width();
+    ctx->texH = tex->Height();
+    ctx->colorKey = state.colorKeyEnable && state.texture.hasColorKey;
+    ctx->keyMasked = state.texture.colorKey & ctx->texture.colorMask;
+  }
+  uint32_t depthMax = 0;
+  if (dt.depth) {
+    ctx->zTest = true;
+    ctx->zWrite = state.zWriteEnable;
+    ctx->zFunc = state.zFunc;
+    ctx->depthBytes = dt.depth->Format().BytesPerPixel();
+    const uint32_t bits = std::min<uint32_t>(dt.depth->Format().depthBits, 32);
+    depthMax = bits >= 32 ? 0xFFFFFFFFu : (1u << bits) - 1u;
+  }
+  ctx->blend = state.alphaBlendEnable;
+  ctx->specular = state.specularEnable;
+  ctx->simd = CurrentRasterPaths().simd;
+  return depthMax;
+}
+
+// Triangle set-up: projection, winding and culling, edges, the rows and columns covered, the
+// attribute planes, and the choice of pixel loop. A quad that is not strictly convex and affine,
+// or whose fourth corner's attributes do not lie on the planes of the first three, answers
+// kSplit (it must go as two triangles).
+SetupResult SetupPolygon(const PipelineState& state, const DrawTarget& dt, const ClipVertex* const* v, int n,
+                         Polygon* poly) {
+  double sx[4], sy[4], sz[4], invW[4];
+  int64_t fx[4], fy[4];
+  if (!ProjectCorners(state.viewport, v, n, sx, sy, sz, invW, fx, fy)) return SetupResult::kNothing;
+  const bool perspective = !(v[0]->w == v[1]->w && v[1]->w == v[2]->w && (n == 3 || v[2]->w == v[3]->w));
+  if (n == 4 && (perspective || !StrictlyConvex(fx, fy))) return SetupResult::kSplit;
+  poly->n = n;
+  poly->perspective = perspective;
+
   // Signed area in fixed point; positive is clockwise as seen on the screen (y grows downward).
   const int64_t area = (fx[1] - fx[0]) * (fy[2] - fy[0]) - (fx[2] - fx[0]) * (fy[1] - fy[0]);
-  if (area == 0) return true;
-  if (state.cullMode == kCullCCW && area < 0) return true;
-  if (state.cullMode == kCullCW && area > 0) return true;
+  if (area == 0) return SetupResult::kNothing;
+  if (state.cullMode == kCullCCW && area < 0) return SetupResult::kNothing;
+  if (state.cullMode == kCullCW && area > 0) return SetupResult::kNothing;
   int order[4] = {0, 1, 2, 3};
   if (area < 0) std::reverse(order + 1, order + n);
-
-  // Edges in fixed point: inside when E >= bias, bias 0 on top and left edges and 1 elsewhere.
-  struct Edge {
-    int64_t ax, ay, dx, dy, bias;
-  };
-  Edge edges[4];
   for (int e = 0; e < n; ++e) {
     const int a = order[e], b = order[(e + 1) % n];
-    Edge& E = edges[e];
+    Edge& E = poly->edges[e];
     E.ax = fx[a];
     E.ay = fy[a];
     E.dx = fx[b] - fx[a];
@@ -869,14 +991,16 @@ bool Pipeline::RasterPolygon(const ClipVertex* const* v, int n) {
   }
   const int64_t minY = *std::min_element(fy, fy + n), maxY = *std::max_element(fy, fy + n);
   const int64_t minX = *std::min_element(fx, fx + n), maxX = *std::max_element(fx, fx + n);
-  const int64_t yStart = std::max<int64_t>(CeilDiv(minY, 256), clipTop_);
-  const int64_t yEnd = std::min<int64_t>(FloorDiv(maxY, 256), clipBottom_ - 1);
-  const int64_t xLimitL = std::max<int64_t>(CeilDiv(minX, 256), clipLeft_);
-  const int64_t xLimitR = std::min<int64_t>(FloorDiv(maxX, 256), clipRight_ - 1);
-  if (yStart > yEnd || xLimitL > xLimitR) return true;
+  poly->yStart = std::max<int64_t>(CeilDiv(minY, 256), dt.clipTop);
+  poly->yEnd = std::min<int64_t>(FloorDiv(maxY, 256), dt.clipBottom - 1);
+  poly->xLimitL = std::max<int64_t>(CeilDiv(minX, 256), dt.clipLeft);
+  poly->xLimitR = std::min<int64_t>(FloorDiv(maxX, 256), dt.clipRight - 1);
+  if (poly->yStart > poly->yEnd || poly->xLimitL > poly->xLimitR) return SetupResult::kNothing;
 
   // Attribute planes from the snapped positions.
   const double X0 = fx[0] / 256.0, Y0 = fy[0] / 256.0;
+  poly->X0 = X0;
+  poly->Y0 = Y0;
   const double d1x = fx[1] / 256.0 - X0, d1y = fy[1] / 256.0 - Y0;
   const double d2x = fx[2] / 256.0 - X0, d2y = fy[2] / 256.0 - Y0;
   const double det = d1x * d2y - d2x * d1y;
@@ -890,40 +1014,13 @@ bool Pipeline::RasterPolygon(const ClipVertex* const* v, int n) {
   // With perspective every attribute but depth is interpolated divided by w, and 1/w beside it.
   auto attr = [&](int i, float value) { return perspective ? value * invW[i] : static_cast<double>(value); };
 
-  // Pixel context of this triangle.
-  PixelContext ctx;
-  ctx.state = &state;
-  ctx.target = Format(target_->Format());
-  const Surface* tex = state.texture.surface;
-  if (tex && !tex->Empty() && !tex->Format().IsDepth() &&
-      (tex->Format().bitsPerPixel == 16 || tex->Format().bitsPerPixel == 32)) {
-    ctx.tex = tex;
-    ctx.texture = Format(tex->Format());
-    ctx.texW = tex->Width();
-    ctx.texH = tex->Height();
-    ctx.colorKey = state.colorKeyEnable && state.texture.hasColorKey;
-    ctx.keyMasked = state.texture.colorKey & ctx.texture.colorMask;
-  }
-  uint32_t depthMax = 0;
-  if (depth_) {
-    ctx.zTest = true;
-    ctx.zWrite = state.zWriteEnable;
-    ctx.zFunc = state.zFunc;
-    ctx.depthBytes = depth_->Format().BytesPerPixel();
-    const uint32_t bits = std::min<uint32_t>(depth_->Format().depthBits, 32);
-    depthMax = bits >= 32 ? 0xFFFFFFFFu : (1u << bits) - 1u;
-  }
-  ctx.blend = state.alphaBlendEnable;
-  ctx.specular = state.specularEnable;
-  const RasterPaths& paths = CurrentRasterPaths();
-  ctx.simd = paths.simd;
-
+  PixelContext& ctx = poly->ctx;
+  const uint32_t depthMax = MakePixelContext(state, dt, &ctx);
   const double texW = ctx.tex ? ctx.texW : 0, texH = ctx.tex ? ctx.texH : 0;
-  enum { kS, kT, kR, kG, kB, kA, kSR, kSG, kSB, kQ, kCount };
-  Plane planes[kCount];
+  Plane* planes = poly->planes;
   const double depthScale = static_cast<double>(depthMax);
   // Depth rounds to the nearest step of the buffer.
-  const Plane zPlane = plane(sz[0] * depthScale + 0.5, sz[1] * depthScale + 0.5, sz[2] * depthScale + 0.5);
+  poly->zPlane = plane(sz[0] * depthScale + 0.5, sz[1] * depthScale + 0.5, sz[2] * depthScale + 0.5);
   auto makePlane = [&](int index, float ClipVertex::*member, double scale) {
     planes[index] = plane(attr(0, v[0]->*member) * scale, attr(1, v[1]->*member) * scale, attr(2, v[2]->*member) * scale);
   };
@@ -937,15 +1034,14 @@ bool Pipeline::RasterPolygon(const ClipVertex* const* v, int n) {
     auto on = [&](const Plane& p, double actual, double tolerance) {
       return std::fabs(p.a0 + p.dx * x3 + p.dy * y3 - actual) <= tolerance;
     };
-    const Plane pr = plane(v[0]->r, v[1]->r, v[2]->r), pg = plane(v[0]->g, v[1]->g, v[2]->g);
-    const Plane pb = plane(v[0]->b, v[1]->b, v[2]->b), pa = plane(v[0]->a, v[1]->a, v[2]->a);
-    const Plane psr = plane(v[0]->sr, v[1]->sr, v[2]->sr), psg = plane(v[0]->sg, v[1]->sg, v[2]->sg);
-    const Plane psb = plane(v[0]->sb, v[1]->sb, v[2]->sb);
-    if (!on(zPlane, sz[3] * depthScale + 0.5, 1e-2) || (ctx.tex && !on(planes[kS], v[3]->u * texW, 1e-3)) ||
-        (ctx.tex && !on(planes[kT], v[3]->v * texH, 1e-3)) || !on(pr, v[3]->r, 1e-3) || !on(pg, v[3]->g, 1e-3) ||
-        !on(pb, v[3]->b, 1e-3) || !on(pa, v[3]->a, 1e-3) || !on(psr, v[3]->sr, 1e-3) || !on(psg, v[3]->sg, 1e-3) ||
-        !on(psb, v[3]->sb, 1e-3)) {
-      return false;
+    auto onColor = [&](float ClipVertex::*member) {
+      return on(plane(v[0]->*member, v[1]->*member, v[2]->*member), v[3]->*member, 1e-3);
+    };
+    if (!on(poly->zPlane, sz[3] * depthScale + 0.5, 1e-2) || (ctx.tex && !on(planes[kS], v[3]->u * texW, 1e-3)) ||
+        (ctx.tex && !on(planes[kT], v[3]->v * texH, 1e-3)) || !onColor(&ClipVertex::r) ||
+        !onColor(&ClipVertex::g) || !onColor(&ClipVertex::b) || !onColor(&ClipVertex::a) ||
+        !onColor(&ClipVertex::sr) || !onColor(&ClipVertex::sg) || !onColor(&ClipVertex::sb)) {
+      return SetupResult::kSplit;
     }
   }
   // One colour for the whole triangle (every vertex lit alike: sprites, effects, the fade)?
@@ -953,15 +1049,15 @@ bool Pipeline::RasterPolygon(const ClipVertex* const* v, int n) {
                     v[0]->b == v[1]->b && v[1]->b == v[2]->b && v[0]->a == v[1]->a && v[1]->a == v[2]->a &&
                     v[0]->sr == v[1]->sr && v[1]->sr == v[2]->sr && v[0]->sg == v[1]->sg && v[1]->sg == v[2]->sg &&
                     v[0]->sb == v[1]->sb && v[1]->sb == v[2]->sb;
-  FastSetup fast;
-  FastSpanFn fastSpan = nullptr;
-  if (flat && !perspective && !paths.referenceOnly) {
+  if (flat && !perspective && !CurrentRasterPaths().referenceOnly) {
     auto byte = [](float f) { return static_cast<uint32_t>(std::min(255.0f, std::max(0.0f, std::floor(f + 0.5f)))); };
     const Rgba diffuse{byte(v[0]->r), byte(v[0]->g), byte(v[0]->b), byte(v[0]->a)};
     const Rgba specular{byte(v[0]->sr), byte(v[0]->sg), byte(v[0]->sb), 0};
-    if (ChooseFast(ctx, state, diffuse, specular, &fast)) fastSpan = PickFastSpan(fast.texKind, fast.direct, fast.blend);
+    if (ChooseFast(ctx, state, diffuse, specular, &poly->fast)) {
+      poly->fastSpan = PickFastSpan(poly->fast.texKind, poly->fast.direct, poly->fast.blend);
+    }
   }
-  if (!fastSpan) {
+  if (!poly->fastSpan) {
     // Colours round to the nearest of 0..255.
     makePlane(kR, &ClipVertex::r, 1);
     makePlane(kG, &ClipVertex::g, 1);
@@ -972,16 +1068,7 @@ bool Pipeline::RasterPolygon(const ClipVertex* const* v, int n) {
     makePlane(kSB, &ClipVertex::sb, 1);
   }
 
-  const double depthLimit = 4294967295.0;
-  const uint32_t cb = ctx.target.bytes;
-
-  // Along a span an attribute steps by its constant x gradient when no value of the triangle
-  // comes near the limits; otherwise each span steps between its two clamped end values.
-  struct ConstStep {
-    bool use = false;
-    int64_t step = 0;
-  };
-  const double spanMax = static_cast<double>(clipRight_ - clipLeft_) + 1.0;
+  const double spanMax = static_cast<double>(dt.clipRight - dt.clipLeft) + 1.0;
   auto constStep = [&](const Plane& p, double scale, double limit, double a0, double a1, double a2) {
     ConstStep c;
     const double m = std::max({std::fabs(a0), std::fabs(a1), std::fabs(a2)});
@@ -991,54 +1078,66 @@ bool Pipeline::RasterPolygon(const ClipVertex* const* v, int n) {
     }
     return c;
   };
-  const ConstStep zConst = constStep(zPlane, kDepthScale, depthLimit, sz[0] * depthScale, sz[1] * depthScale,
-                                     sz[2] * depthScale);
-  const ConstStep sConst =
-      constStep(planes[kS], kTexScale, kTexLimit, v[0]->u * texW, v[1]->u * texW, v[2]->u * texW);
-  const ConstStep tConst =
-      constStep(planes[kT], kTexScale, kTexLimit, v[0]->v * texH, v[1]->v * texH, v[2]->v * texH);
-  // Texel coordinates start a hair above their exact value, so that accumulated rounding of the
-  // steps never drops a coordinate that lands exactly on a texel edge into the texel before.
-  constexpr int64_t kTexBias = int64_t{1} << 10;
-  // Each sloped edge bounds the span on one side at x = floor(N / K) (or minus it), N growing by
-  // a constant per row: walked exactly with quotient and remainder, no division per row.
-  struct EdgeWalk {
-    bool flat = false, left = false;
-    int64_t q = 0, r = 0, K = 1, dq = 0, dr = 0;
-  };
-  EdgeWalk walks[4];
-  for (int e = 0; e < n; ++e) {
-    const Edge& E = edges[e];
-    EdgeWalk& w = walks[e];
-    const int64_t C = E.dx * (yStart * 256 - E.ay) + E.dy * E.ax;
-    if (E.dy == 0) {
-      // A horizontal edge: the whole row is inside or outside, E = C growing by dx * 256 a row.
-      w.flat = true;
-      w.q = C - E.bias;
-      w.dq = E.dx * 256;
-      continue;
-    }
-    // Inside while C - dy * 256 * x >= bias.
-    w.left = E.dy < 0;
-    w.K = (w.left ? -E.dy : E.dy) * 256;
-    const int64_t N = C - E.bias;
-    w.q = FloorDiv(N, w.K);
-    w.r = N - w.q * w.K;
-    const int64_t D = E.dx * 256;  // N's change per row
-    w.dq = FloorDiv(D, w.K);
-    w.dr = D - w.dq * w.K;
-  }
-  // Narrows [*xl, *xr] to the current row's span inside every edge, then moves every edge on to
-  // the next row. Left edges (dy < 0): x >= (bias - C) / K, so the first x is
-  // ceil(-N / K) = -floor(N / K); right edges: the last x is floor(N / K).
-  auto NextRow = [&walks, n](int64_t* xl, int64_t* xr) {
-    for (int e = 0; e < n; ++e) {
-      EdgeWalk& w = walks[e];
-      if (w.flat) {
-        if (w.q < 0) *xr = *xl - 1;
-        w.q += w.dq;
+  poly->zConst = constStep(poly->zPlane, kDepthScale, kDepthLimit, sz[0] * depthScale, sz[1] * depthScale,
+                           sz[2] * depthScale);
+  poly->sConst = constStep(planes[kS], kTexScale, kTexLimit, v[0]->u * texW, v[1]->u * texW, v[2]->u * texW);
+  poly->tConst = constStep(planes[kT], kTexScale, kTexLimit, v[0]->v * texH, v[1]->v * texH, v[2]->v * texH);
+  return SetupResult::kDraw;
+}
+
+// --- the row walker ----------------------------------------------------------------------------
+
+// Each sloped edge bounds the span on one side at x = floor(N / K) (or minus it), N growing by a
+// constant per row: walked exactly with quotient and remainder, no division per row. An upright
+// edge bounds every row at the same x and is taken into the column limits once; a horizontal edge
+// leaves a whole row inside or outside.
+class EdgeWalker {
+ public:
+  // Narrows [*xLimitL, *xLimitR] by the upright edges.
+  EdgeWalker(const Polygon& poly, int64_t* xLimitL, int64_t* xLimitR) {
+    for (int e = 0; e < poly.n; ++e) {
+      const Edge& E = poly.edges[e];
+      const int64_t C = E.dx * (poly.yStart * 256 - E.ay) + E.dy * E.ax;
+      if (E.dy == 0) {
+        // E = C growing by dx * 256 a row.
+        Flat& f = flat_[flatCount_++];
+        f.e = C - E.bias;
+        f.de = E.dx * 256;
         continue;
       }
+      // Inside while C - dy * 256 * x >= bias.
+      Sloped w;
+      w.left = E.dy < 0;
+      w.K = (w.left ? -E.dy : E.dy) * 256;
+      const int64_t N = C - E.bias;
+      w.q = FloorDiv(N, w.K);
+      w.r = N - w.q * w.K;
+      const int64_t D = E.dx * 256;  // N's change per row
+      w.dq = FloorDiv(D, w.K);
+      w.dr = D - w.dq * w.K;
+      if (w.dq == 0 && w.dr == 0) {
+        if (w.left) {
+          *xLimitL = std::max(*xLimitL, -w.q);
+        } else {
+          *xLimitR = std::min(*xLimitR, w.q);
+        }
+        continue;
+      }
+      sloped_[slopedCount_++] = w;
+    }
+  }
+
+  // Narrows [*xl, *xr] to the current row's span inside every edge (an empty row leaves
+  // *xl > *xr), then moves every edge on to the next row. Left edges (dy < 0): x >= (bias - C) / K,
+  // so the first x is ceil(-N / K) = -floor(N / K); right edges: the last x is floor(N / K).
+  void NextRow(int64_t* xl, int64_t* xr) {
+    for (int i = 0; i < flatCount_; ++i) {
+      Flat& f = flat_[i];
+      if (f.e < 0) *xr = *xl - 1;
+      f.e += f.de;
+    }
+    for (int i = 0; i < slopedCount_; ++i) {
+      Sloped& w = sloped_[i];
       if (w.left) {
         *xl = std::max(*xl, -w.q);
       } else {
@@ -1050,256 +1149,332 @@ bool Pipeline::RasterPolygon(const ClipVertex* const* v, int n) {
       w.q += carry;
       w.r -= carry * w.K;
     }
-  };
-  // A span the fast loops cannot take (its texels need addressing) goes to the general loop with
-  // the one colour of the triangle.
-  auto generalOneColor = [&](uint8_t* colorRow, uint8_t* depthRow, int count, SpanValues start,
-                             const SpanValues& step) {
-    start.r = static_cast<int32_t>(fast.diffuse.r) << kColorFrac;
-    start.g = static_cast<int32_t>(fast.diffuse.g) << kColorFrac;
-    start.b = static_cast<int32_t>(fast.diffuse.b) << kColorFrac;
-    start.a = static_cast<int32_t>(fast.diffuse.a) << kColorFrac;
-    start.sr = static_cast<int32_t>(fast.specular.r) << kColorFrac;
-    start.sg = static_cast<int32_t>(fast.specular.g) << kColorFrac;
-    start.sb = static_cast<int32_t>(fast.specular.b) << kColorFrac;
-    ShadeSpanGeneral(ctx, colorRow, depthRow, count, start, step);
-  };
-  // Rows are worked in batches, in two passes: first the span ends and start values of every row
-  // of the batch (double-precision work whose latency would otherwise stall each row), then the
-  // pixels.
-  constexpr int kBatch = 32;
-  // An upright rectangle of one depth (a sprite at its own size): every row has the same span,
-  // the same texel columns and depth; only the texel row changes from row to row.
-  if (n == 4 && fastSpan && depth_ && zConst.use && sConst.use && tConst.use && zPlane.dx == 0 &&
-      zPlane.dy == 0 && planes[kS].dy == 0 && planes[kT].dx == 0 && ctx.tex) {
-    bool upright = true;
-    for (int e = 0; e < 4; ++e) upright = upright && (edges[e].dx == 0 || edges[e].dy == 0);
-    if (upright) {
-      int64_t xl = xLimitL, xr = xLimitR;
-      for (int e = 0; e < 4; ++e) {
-        if (walks[e].flat) continue;
-        if (walks[e].left) {
-          xl = std::max(xl, -walks[e].q);
-        } else {
-          xr = std::min(xr, walks[e].q);
-        }
-      }
-      if (xl > xr) return true;
-      const int count = static_cast<int>(xr - xl + 1);
-      const double xa = static_cast<double>(xl);
-      const int64_t z0 = ToFixed(zPlane.a0, kDepthScale, 0, depthLimit);
-      const int64_t s0 =
-          ToFixed(planes[kS].a0 + planes[kS].dx * (xa - X0), kTexScale, -kTexLimit, kTexLimit) + kTexBias;
-      const int64_t s1 = s0 + sConst.step * (count - 1);
-      const bool sInside = std::min(s0, s1) >= 0 && (std::max(s0, s1) >> kTexFrac) < ctx.texW;
-      // Texels taken as they are, one texel a pixel (floor(s) climbs by one each step) and a
-      // depth inside 16 bits: every row is a straight copy of a texture row, chosen once here.
-      OneToOneFn copy = nullptr;
-      if (fast.direct && sInside && sConst.step > 0 && sConst.step <= (int64_t{1} << kTexFrac) &&
-          (s1 >> kTexFrac) - (s0 >> kTexFrac) == count - 1 && (z0 >> kDepthFrac) <= 0xFFFF &&
-          ctx.depthBytes == 2) {
-        copy = PickOneToOne(fast.texKind, ctx.zTest, ctx.zWrite, ctx.simd);
-      }
-      const uint32_t keyMask = ctx.colorKey ? ctx.texture.colorMask : 0u, keyValue = ctx.colorKey ? ctx.keyMasked : 1u;
-      const uint8_t* texBits = ctx.tex->Bits();
-      const size_t texPitch = static_cast<size_t>(ctx.tex->Pitch());
-      int64_t tRows[kBatch];
-      for (int64_t y = yStart; y <= yEnd; ++y) {
-        const int64_t k = (y - yStart) % kBatch;
-        if (k == 0) {
-          const int64_t rows = std::min<int64_t>(kBatch, yEnd - y + 1);
-          for (int64_t j = 0; j < rows; ++j) {
-            tRows[j] = ToFixed(planes[kT].a0 + planes[kT].dy * (static_cast<double>(y + j) - Y0), kTexScale,
-                               -kTexLimit, kTexLimit) + kTexBias;
-          }
-        }
-        bool rowInside = true;
-        for (int e = 0; e < 4; ++e) {
-          if (!walks[e].flat) continue;
-          rowInside = rowInside && walks[e].q >= 0;
-          walks[e].q += walks[e].dq;
-        }
-        if (!rowInside) continue;
-        const int64_t t0 = tRows[k];
-        uint8_t* colorRow = target_->Row(static_cast<int>(y)) + static_cast<size_t>(xl) * cb;
-        uint8_t* depthRow = depth_->Row(static_cast<int>(y)) + static_cast<size_t>(xl) * ctx.depthBytes;
-        if (sInside && t0 >= 0 && (t0 >> kTexFrac) < ctx.texH) {
-          if (copy) {
-            const uint16_t* texRow =
-                reinterpret_cast<const uint16_t*>(texBits + static_cast<size_t>(t0 >> kTexFrac) * texPitch);
-            copy(reinterpret_cast<uint16_t*>(colorRow), reinterpret_cast<uint16_t*>(depthRow), count,
-                 texRow + (s0 >> kTexFrac), static_cast<uint32_t>(z0 >> kDepthFrac), keyMask, keyValue);
-            continue;
-          }
-          fastSpan(ctx, fast, reinterpret_cast<uint16_t*>(colorRow), reinterpret_cast<uint16_t*>(depthRow), count, z0,
-                   0, s0, sConst.step, t0, 0);
-          continue;
-        }
-        // Addressing needed: the general loop.
-        SpanValues start, step;
-        start.z = z0;
-        start.s = s0;
-        step.s = sConst.step;
-        start.t = t0;
-        generalOneColor(colorRow, depthRow, count, start, step);
-      }
-      return true;
-    }
   }
-  // An affine polygon of one colour whose depth and texel coordinates step by constants along
-  // every span (the turned effect quads): the batched two-pass walk.
-  if (!perspective && fastSpan && (!depth_ || zConst.use) && (!ctx.tex || (sConst.use && tConst.use))) {
-    struct Row {
-      int64_t y, xl, z, s, t;
-      int count;
-    };
-    Row rows[kBatch];
-    SpanValues step;
-    step.z = depth_ ? zConst.step : 0;
-    step.s = ctx.tex ? sConst.step : 0;
-    step.t = ctx.tex ? tConst.step : 0;
-    for (int64_t y0 = yStart; y0 <= yEnd; y0 += kBatch) {
-      const int64_t yLast = std::min<int64_t>(yEnd, y0 + kBatch - 1);
-      int m = 0;
-      for (int64_t y = y0; y <= yLast; ++y) {
-        int64_t xl = xLimitL, xr = xLimitR;
-        NextRow(&xl, &xr);
-        if (xl > xr) continue;
-        Row& r = rows[m++];
-        r.y = y;
-        r.xl = xl;
-        r.count = static_cast<int>(xr - xl + 1);
-        const double xa = static_cast<double>(xl) - X0, py = static_cast<double>(y) - Y0;
-        r.z = depth_ ? ToFixed(zPlane.a0 + zPlane.dx * xa + zPlane.dy * py, kDepthScale, 0, depthLimit) : 0;
-        if (ctx.tex) {
-          r.s = ToFixed(planes[kS].a0 + planes[kS].dx * xa + planes[kS].dy * py, kTexScale, -kTexLimit, kTexLimit) +
-                kTexBias;
-          r.t = ToFixed(planes[kT].a0 + planes[kT].dx * xa + planes[kT].dy * py, kTexScale, -kTexLimit, kTexLimit) +
-                kTexBias;
-        } else {
-          r.s = r.t = 0;
-        }
-      }
-      for (int k = 0; k < m; ++k) {
-        const Row& r = rows[k];
-        uint8_t* colorRow = target_->Row(static_cast<int>(r.y)) + static_cast<size_t>(r.xl) * cb;
-        uint8_t* depthRow =
-            depth_ ? depth_->Row(static_cast<int>(r.y)) + static_cast<size_t>(r.xl) * ctx.depthBytes : nullptr;
-        // The fast loops read texels without addressing: only when the whole span stays inside.
-        bool inside = true;
-        if (ctx.tex) {
-          const int64_t s1 = r.s + step.s * (r.count - 1), t1 = r.t + step.t * (r.count - 1);
-          const int64_t sLo = std::min(r.s, s1) >> kTexFrac, sHi = std::max(r.s, s1) >> kTexFrac;
-          const int64_t tLo = std::min(r.t, t1) >> kTexFrac, tHi = std::max(r.t, t1) >> kTexFrac;
-          inside = sLo >= 0 && sHi < ctx.texW && tLo >= 0 && tHi < ctx.texH;
-        }
-        if (inside) {
-          fastSpan(ctx, fast, reinterpret_cast<uint16_t*>(colorRow), reinterpret_cast<uint16_t*>(depthRow), r.count,
-                   r.z, step.z, r.s, step.s, r.t, step.t);
-          continue;
-        }
-        SpanValues start;
-        start.z = r.z;
-        start.s = r.s;
-        start.t = r.t;
-        generalOneColor(colorRow, depthRow, r.count, start, step);
-      }
+
+ private:
+  struct Flat {
+    int64_t e = 0, de = 0;
+  };
+  struct Sloped {
+    bool left = false;
+    int64_t q = 0, r = 0, K = 1, dq = 0, dr = 0;
+  };
+  Flat flat_[4];
+  Sloped sloped_[4];
+  int flatCount_ = 0, slopedCount_ = 0;
+};
+
+// Walks the rows of a polygon and hands each span to `op`. Rows go in batches, in two passes:
+// first op.Prepare for every non-empty row of the batch (the span's start values, double-precision
+// work whose latency would otherwise stall each row), then op.Draw for each of them.
+template <typename SpanOp>
+void WalkRows(const Polygon& poly, SpanOp& op) {
+  constexpr int kBatch = 32;
+  int64_t xLimitL = poly.xLimitL, xLimitR = poly.xLimitR;
+  EdgeWalker edges(poly, &xLimitL, &xLimitR);
+  if (xLimitL > xLimitR) return;
+  typename SpanOp::Row rows[kBatch];
+  for (int64_t y0 = poly.yStart; y0 <= poly.yEnd; y0 += kBatch) {
+    const int64_t yLast = std::min<int64_t>(poly.yEnd, y0 + kBatch - 1);
+    int m = 0;
+    for (int64_t y = y0; y <= yLast; ++y) {
+      int64_t xl = xLimitL, xr = xLimitR;
+      edges.NextRow(&xl, &xr);
+      if (xl <= xr) op.Prepare(&rows[m++], y, xl, static_cast<int>(xr - xl + 1));
+    }
+    for (int k = 0; k < m; ++k) op.Draw(rows[k]);
+  }
+}
+
+// --- span operations ---------------------------------------------------------------------------
+
+// Whether a span's texels all lie inside the texture (the fast loops read them without
+// addressing).
+inline bool SpanInside(const PixelContext& ctx, int64_t s, int64_t sStep, int64_t t, int64_t tStep, int count) {
+  if (!ctx.tex) return true;
+  const int64_t s1 = s + sStep * (count - 1), t1 = t + tStep * (count - 1);
+  const int64_t sLo = std::min(s, s1) >> kTexFrac, sHi = std::max(s, s1) >> kTexFrac;
+  const int64_t tLo = std::min(t, t1) >> kTexFrac, tHi = std::max(t, t1) >> kTexFrac;
+  return sLo >= 0 && sHi < ctx.texW && tLo >= 0 && tHi < ctx.texH;
+}
+
+// The start colours of a span of a polygon of one colour (for the general loop).
+inline void SetOneColor(const FastSetup& fast, SpanValues* start) {
+  start->r = static_cast<int32_t>(fast.diffuse.r) << kColorFrac;
+  start->g = static_cast<int32_t>(fast.diffuse.g) << kColorFrac;
+  start->b = static_cast<int32_t>(fast.diffuse.b) << kColorFrac;
+  start->a = static_cast<int32_t>(fast.diffuse.a) << kColorFrac;
+  start->sr = static_cast<int32_t>(fast.specular.r) << kColorFrac;
+  start->sg = static_cast<int32_t>(fast.specular.g) << kColorFrac;
+  start->sb = static_cast<int32_t>(fast.specular.b) << kColorFrac;
+}
+
+inline uint8_t* ColorAt(const DrawTarget& dt, const PixelContext& ctx, int64_t y, int64_t x) {
+  return dt.color->Row(static_cast<int>(y)) + static_cast<size_t>(x) * ctx.target.bytes;
+}
+
+inline uint8_t* DepthAt(const DrawTarget& dt, const PixelContext& ctx, int64_t y, int64_t x) {
+  return dt.depth ? dt.depth->Row(static_cast<int>(y)) + static_cast<size_t>(x) * ctx.depthBytes : nullptr;
+}
+
+// An upright rectangle of one depth on the fast loops (a sprite at its own size): every row has
+// the same span, the same texel columns and depth; only the texel row changes from row to row.
+class UprightSpans {
+ public:
+  struct Row {
+    int64_t y, t;
+  };
+
+  static bool Applies(const Polygon& poly, const DrawTarget& dt) {
+    if (poly.n != 4 || !poly.fastSpan || !dt.depth || !poly.zConst.use || !poly.sConst.use || !poly.tConst.use ||
+        poly.zPlane.dx != 0 || poly.zPlane.dy != 0 || poly.planes[kS].dy != 0 || poly.planes[kT].dx != 0 ||
+        !poly.ctx.tex) {
+      return false;
+    }
+    for (int e = 0; e < 4; ++e) {
+      if (poly.edges[e].dx != 0 && poly.edges[e].dy != 0) return false;
     }
     return true;
   }
-  for (int64_t y = yStart; y <= yEnd; ++y) {
-    int64_t xl = xLimitL, xr = xLimitR;
-    NextRow(&xl, &xr);
-    if (xl > xr) continue;
-    const int count = static_cast<int>(xr - xl + 1);
-    uint8_t* colorRow = target_->Row(static_cast<int>(y)) + static_cast<size_t>(xl) * cb;
-    uint8_t* depthRow = depth_ ? depth_->Row(static_cast<int>(y)) + static_cast<size_t>(xl) * ctx.depthBytes : nullptr;
-    const double py = static_cast<double>(y) - Y0;
-    auto value = [&](const Plane& p, double x) { return p.a0 + p.dx * (x - X0) + p.dy * py; };
-    if (!perspective) {
-      const double xa = static_cast<double>(xl), xb = static_cast<double>(xr);
-      // Start value and step of one attribute along the span, from its values at both ends.
-      auto setup = [&](const Plane& p, double scale, double lo, double hi, int64_t* s0, int64_t* st) {
-        const int64_t a = ToFixed(value(p, xa), scale, lo, hi);
-        const int64_t b = count > 1 ? ToFixed(value(p, xb), scale, lo, hi) : a;
-        *s0 = a;
-        *st = count > 1 ? (b - a) / (count - 1) : 0;
-      };
-      SpanValues start, step;
-      if (depth_) {
-        if (zConst.use) {
-          start.z = ToFixed(value(zPlane, xa), kDepthScale, 0, depthLimit);
-          step.z = zConst.step;
-        } else {
-          setup(zPlane, kDepthScale, 0, depthLimit, &start.z, &step.z);
-        }
-      }
-      if (ctx.tex) {
-        if (sConst.use) {
-          start.s = ToFixed(value(planes[kS], xa), kTexScale, -kTexLimit, kTexLimit) + kTexBias;
-          step.s = sConst.step;
-        } else {
-          setup(planes[kS], kTexScale, -kTexLimit, kTexLimit, &start.s, &step.s);
-        }
-        if (tConst.use) {
-          start.t = ToFixed(value(planes[kT], xa), kTexScale, -kTexLimit, kTexLimit) + kTexBias;
-          step.t = tConst.step;
-        } else {
-          setup(planes[kT], kTexScale, -kTexLimit, kTexLimit, &start.t, &step.t);
-        }
-      }
-      if (fastSpan) {
-        // The fast loops read texels without addressing: only when the whole span stays inside.
-        bool inside = true;
-        if (ctx.tex) {
-          const int64_t s1 = start.s + step.s * (count - 1), t1 = start.t + step.t * (count - 1);
-          const int64_t sLo = std::min(start.s, s1) >> kTexFrac, sHi = std::max(start.s, s1) >> kTexFrac;
-          const int64_t tLo = std::min(start.t, t1) >> kTexFrac, tHi = std::max(start.t, t1) >> kTexFrac;
-          inside = sLo >= 0 && sHi < ctx.texW && tLo >= 0 && tHi < ctx.texH;
-        }
-        if (inside) {
-          fastSpan(ctx, fast, reinterpret_cast<uint16_t*>(colorRow), reinterpret_cast<uint16_t*>(depthRow), count,
-                   start.z, step.z, start.s, step.s, start.t, step.t);
-          continue;
-        }
-        // The general loop needs the colours.
-        const int32_t colors[7] = {static_cast<int32_t>(fast.diffuse.r), static_cast<int32_t>(fast.diffuse.g),
-                                   static_cast<int32_t>(fast.diffuse.b), static_cast<int32_t>(fast.diffuse.a),
-                                   static_cast<int32_t>(fast.specular.r), static_cast<int32_t>(fast.specular.g),
-                                   static_cast<int32_t>(fast.specular.b)};
-        int32_t* colorStart[7] = {&start.r, &start.g, &start.b, &start.a, &start.sr, &start.sg, &start.sb};
-        for (int k = 0; k < 7; ++k) *colorStart[k] = colors[k] << kColorFrac;
+
+  UprightSpans(const Polygon& poly, const DrawTarget& dt) : poly_(poly), dt_(dt), ctx_(poly.ctx) {
+    // The span of every row: the polygon's columns cut by its upright edges.
+    for (int e = 0; e < 4; ++e) {
+      const Edge& E = poly.edges[e];
+      if (E.dy == 0) continue;
+      const int64_t N = E.dx * (poly.yStart * 256 - E.ay) + E.dy * E.ax - E.bias;
+      const int64_t q = FloorDiv(N, (E.dy < 0 ? -E.dy : E.dy) * 256);
+      if (E.dy < 0) {
+        xl_ = std::max(xl_, -q);
       } else {
-        int32_t* colorStart[7] = {&start.r, &start.g, &start.b, &start.a, &start.sr, &start.sg, &start.sb};
-        int32_t* colorStep[7] = {&step.r, &step.g, &step.b, &step.a, &step.sr, &step.sg, &step.sb};
-        for (int k = 0; k < 7; ++k) {
-          const Plane p{planes[kR + k].a0 + 0.5, planes[kR + k].dx, planes[kR + k].dy};
-          int64_t a, s;
-          setup(p, kColorScale, 0, 255.999, &a, &s);
-          *colorStart[k] = static_cast<int32_t>(a);
-          *colorStep[k] = static_cast<int32_t>(s);
-        }
-      }
-      ShadeSpanGeneral(ctx, colorRow, depthRow, count, start, step);
-    } else {
-      const SpanValues none;
-      for (int i = 0; i < count; ++i) {
-        const double x = static_cast<double>(xl + i);
-        const double q = value(planes[kQ], x);
-        if (!(q > 0.0)) continue;
-        const double w = 1.0 / q;
-        SpanValues px;
-        px.z = ToFixed(value(zPlane, x), kDepthScale, 0, depthLimit);
-        px.s = ToFixed(value(planes[kS], x) * w, kTexScale, -kTexLimit, kTexLimit);
-        px.t = ToFixed(value(planes[kT], x) * w, kTexScale, -kTexLimit, kTexLimit);
-        int32_t* out[7] = {&px.r, &px.g, &px.b, &px.a, &px.sr, &px.sg, &px.sb};
-        for (int k = 0; k < 7; ++k) {
-          *out[k] = static_cast<int32_t>(ToFixed(value(planes[kR + k], x) * w + 0.5, kColorScale, 0, 255.999));
-        }
-        ShadeSpanGeneral(ctx, colorRow + static_cast<size_t>(i) * cb,
-                         depthRow ? depthRow + static_cast<size_t>(i) * ctx.depthBytes : nullptr, 1, px, none);
+        xr_ = std::min(xr_, q);
       }
     }
+    if (xl_ > xr_) return;
+    count_ = static_cast<int>(xr_ - xl_ + 1);
+    const double xa = static_cast<double>(xl_);
+    z0_ = ToFixed(poly.zPlane.a0, kDepthScale, 0, kDepthLimit);
+    s0_ = ToFixed(poly.planes[kS].a0 + poly.planes[kS].dx * (xa - poly.X0), kTexScale, -kTexLimit, kTexLimit) +
+          kTexBias;
+    const int64_t s1 = s0_ + poly.sConst.step * (count_ - 1);
+    sInside_ = std::min(s0_, s1) >= 0 && (std::max(s0_, s1) >> kTexFrac) < ctx_.texW;
+    // Texels taken as they are, one texel a pixel (floor(s) climbs by one each step) and a depth
+    // inside 16 bits: every row is a straight copy of a texture row, chosen once here.
+    if (poly.fast.direct && sInside_ && poly.sConst.step > 0 && poly.sConst.step <= (int64_t{1} << kTexFrac) &&
+        (s1 >> kTexFrac) - (s0_ >> kTexFrac) == count_ - 1 && (z0_ >> kDepthFrac) <= 0xFFFF &&
+        ctx_.depthBytes == 2) {
+      copy_ = PickOneToOne(poly.fast.texKind, ctx_.zTest, ctx_.zWrite, ctx_.simd);
+    }
+    keyMask_ = ctx_.colorKey ? ctx_.texture.colorMask : 0u;
+    keyValue_ = ctx_.colorKey ? ctx_.keyMasked : 1u;
+    texBits_ = ctx_.tex->Bits() + static_cast<size_t>(s0_ >> kTexFrac) * 2;
+    texPitch_ = static_cast<size_t>(ctx_.tex->Pitch());
+  }
+
+  bool Empty() const { return xl_ > xr_; }
+
+  void Prepare(Row* row, int64_t y, int64_t, int) const {
+    row->y = y;
+    row->t = ToFixed(poly_.planes[kT].a0 + poly_.planes[kT].dy * (static_cast<double>(y) - poly_.Y0), kTexScale,
+                     -kTexLimit, kTexLimit) + kTexBias;
+  }
+
+  void Draw(const Row& row) const {
+    uint8_t* colorRow = ColorAt(dt_, ctx_, row.y, xl_);
+    uint8_t* depthRow = DepthAt(dt_, ctx_, row.y, xl_);
+    if (sInside_ && row.t >= 0 && (row.t >> kTexFrac) < ctx_.texH) {
+      if (copy_) {
+        const uint8_t* texels = texBits_ + static_cast<size_t>(row.t >> kTexFrac) * texPitch_;
+        copy_(reinterpret_cast<uint16_t*>(colorRow), reinterpret_cast<uint16_t*>(depthRow), count_,
+              reinterpret_cast<const uint16_t*>(texels), static_cast<uint32_t>(z0_ >> kDepthFrac), keyMask_,
+              keyValue_);
+        return;
+      }
+      poly_.fastSpan(ctx_, poly_.fast, reinterpret_cast<uint16_t*>(colorRow), reinterpret_cast<uint16_t*>(depthRow),
+                     count_, z0_, 0, s0_, poly_.sConst.step, row.t, 0);
+      return;
+    }
+    // Addressing needed: the general loop.
+    SpanValues start, step;
+    start.z = z0_;
+    start.s = s0_;
+    step.s = poly_.sConst.step;
+    start.t = row.t;
+    SetOneColor(poly_.fast, &start);
+    ShadeSpanGeneral(ctx_, colorRow, depthRow, count_, start, step);
+  }
+
+ private:
+  const Polygon& poly_;
+  const DrawTarget& dt_;
+  const PixelContext& ctx_;
+  int64_t xl_ = poly_.xLimitL, xr_ = poly_.xLimitR;
+  int count_ = 0;
+  int64_t z0_ = 0, s0_ = 0;
+  bool sInside_ = false;
+  OneToOneFn copy_ = nullptr;
+  uint32_t keyMask_ = 0, keyValue_ = 1;
+  const uint8_t* texBits_ = nullptr;  // the first texel column of the span, in texture row 0
+  size_t texPitch_ = 0;
+};
+
+// Spans of an affine polygon: start values and steps of depth, texel coordinates and (unless the
+// polygon is of one colour) colours, each attribute by its constant gradient where that is exact
+// enough, else between the span's clamped end values. A polygon of one colour takes its fast loop
+// where the texels stay inside, else the general loop; any other takes the general loop.
+template <bool kOneColor>
+class AffineSpans {
+ public:
+  struct Row {
+    int64_t y, xl;
+    int count;
+    int64_t z, s, t, zStep, sStep, tStep;
+    int32_t color[7], colorStep[7];  // r, g, b, a, sr, sg, sb (not set for one colour)
+  };
+
+  AffineSpans(const Polygon& poly, const DrawTarget& dt) : poly_(poly), dt_(dt), ctx_(poly.ctx) {}
+
+  void Prepare(Row* row, int64_t y, int64_t xl, int count) const {
+    row->y = y;
+    row->xl = xl;
+    row->count = count;
+    const double py = static_cast<double>(y) - poly_.Y0;
+    const double xa = static_cast<double>(xl), xb = static_cast<double>(xl + count - 1);
+    auto value = [&](const Plane& p, double x) { return p.a0 + p.dx * (x - poly_.X0) + p.dy * py; };
+    // Start value and step of one attribute along the span, from its values at both ends.
+    auto ends = [&](const Plane& p, double scale, double lo, double hi, int64_t* s0, int64_t* st) {
+      const int64_t a = ToFixed(value(p, xa), scale, lo, hi);
+      const int64_t b = count > 1 ? ToFixed(value(p, xb), scale, lo, hi) : a;
+      *s0 = a;
+      *st = count > 1 ? (b - a) / (count - 1) : 0;
+    };
+    // The same, by the constant gradient where it may be used.
+    auto attribute = [&](const Plane& p, const ConstStep& c, double scale, double lo, double hi, int64_t bias,
+                         int64_t* s0, int64_t* st) {
+      if (c.use) {
+        *s0 = ToFixed(value(p, xa), scale, lo, hi) + bias;
+        *st = c.step;
+      } else {
+        ends(p, scale, lo, hi, s0, st);
+      }
+    };
+    row->z = row->zStep = 0;
+    row->s = row->t = row->sStep = row->tStep = 0;
+    if (dt_.depth) attribute(poly_.zPlane, poly_.zConst, kDepthScale, 0, kDepthLimit, 0, &row->z, &row->zStep);
+    if (ctx_.tex) {
+      attribute(poly_.planes[kS], poly_.sConst, kTexScale, -kTexLimit, kTexLimit, kTexBias, &row->s, &row->sStep);
+      attribute(poly_.planes[kT], poly_.tConst, kTexScale, -kTexLimit, kTexLimit, kTexBias, &row->t, &row->tStep);
+    }
+    if (kOneColor) return;
+    for (int k = 0; k < 7; ++k) {
+      // Colours round to the nearest of 0..255.
+      const Plane p{poly_.planes[kR + k].a0 + 0.5, poly_.planes[kR + k].dx, poly_.planes[kR + k].dy};
+      int64_t a, st;
+      ends(p, kColorScale, 0, 255.999, &a, &st);
+      row->color[k] = static_cast<int32_t>(a);
+      row->colorStep[k] = static_cast<int32_t>(st);
+    }
+  }
+
+  void Draw(const Row& row) const {
+    uint8_t* colorRow = ColorAt(dt_, ctx_, row.y, row.xl);
+    uint8_t* depthRow = DepthAt(dt_, ctx_, row.y, row.xl);
+    if (kOneColor && SpanInside(ctx_, row.s, row.sStep, row.t, row.tStep, row.count)) {
+      poly_.fastSpan(ctx_, poly_.fast, reinterpret_cast<uint16_t*>(colorRow), reinterpret_cast<uint16_t*>(depthRow),
+                     row.count, row.z, row.zStep, row.s, row.sStep, row.t, row.tStep);
+      return;
+    }
+    SpanValues start, step;
+    start.z = row.z;
+    start.s = row.s;
+    start.t = row.t;
+    step.z = row.zStep;
+    step.s = row.sStep;
+    step.t = row.tStep;
+    if (kOneColor) {
+      SetOneColor(poly_.fast, &start);
+    } else {
+      int32_t* colorStart[7] = {&start.r, &start.g, &start.b, &start.a, &start.sr, &start.sg, &start.sb};
+      int32_t* colorStep[7] = {&step.r, &step.g, &step.b, &step.a, &step.sr, &step.sg, &step.sb};
+      for (int k = 0; k < 7; ++k) {
+        *colorStart[k] = row.color[k];
+        *colorStep[k] = row.colorStep[k];
+      }
+    }
+    ShadeSpanGeneral(ctx_, colorRow, depthRow, row.count, start, step);
+  }
+
+ private:
+  const Polygon& poly_;
+  const DrawTarget& dt_;
+  const PixelContext& ctx_;
+};
+
+// Spans of a polygon in perspective: every pixel divides its attributes by the interpolated 1/w.
+class PerspectiveSpans {
+ public:
+  struct Row {
+    int64_t y, xl;
+    int count;
+  };
+
+  PerspectiveSpans(const Polygon& poly, const DrawTarget& dt) : poly_(poly), dt_(dt), ctx_(poly.ctx) {}
+
+  void Prepare(Row* row, int64_t y, int64_t xl, int count) const { *row = {y, xl, count}; }
+
+  void Draw(const Row& row) const {
+    uint8_t* colorRow = ColorAt(dt_, ctx_, row.y, row.xl);
+    uint8_t* depthRow = DepthAt(dt_, ctx_, row.y, row.xl);
+    const double py = static_cast<double>(row.y) - poly_.Y0;
+    auto value = [&](const Plane& p, double x) { return p.a0 + p.dx * (x - poly_.X0) + p.dy * py; };
+    const Plane* planes = poly_.planes;
+    const SpanValues none;
+    for (int i = 0; i < row.count; ++i) {
+      const double x = static_cast<double>(row.xl + i);
+      const double q = value(planes[kQ], x);
+      if (!(q > 0.0)) continue;
+      const double w = 1.0 / q;
+      SpanValues px;
+      px.z = ToFixed(value(poly_.zPlane, x), kDepthScale, 0, kDepthLimit);
+      px.s = ToFixed(value(planes[kS], x) * w, kTexScale, -kTexLimit, kTexLimit);
+      px.t = ToFixed(value(planes[kT], x) * w, kTexScale, -kTexLimit, kTexLimit);
+      int32_t* out[7] = {&px.r, &px.g, &px.b, &px.a, &px.sr, &px.sg, &px.sb};
+      for (int k = 0; k < 7; ++k) {
+        *out[k] = static_cast<int32_t>(ToFixed(value(planes[kR + k], x) * w + 0.5, kColorScale, 0, 255.999));
+      }
+      ShadeSpanGeneral(ctx_, colorRow + static_cast<size_t>(i) * ctx_.target.bytes,
+                       depthRow ? depthRow + static_cast<size_t>(i) * ctx_.depthBytes : nullptr, 1, px, none);
+    }
+  }
+
+ private:
+  const Polygon& poly_;
+  const DrawTarget& dt_;
+  const PixelContext& ctx_;
+};
+
+}  // namespace
+
+bool Pipeline::RasterPolygon(const ClipVertex* const* v, int n) {
+  const DrawTarget dt{target_, depth_, clipLeft_, clipTop_, clipRight_, clipBottom_};
+  Polygon poly;
+  switch (SetupPolygon(state, dt, v, n, &poly)) {
+    case SetupResult::kSplit: return false;
+    case SetupResult::kNothing: return true;
+    case SetupResult::kDraw: break;
+  }
+  if (UprightSpans::Applies(poly, dt)) {
+    UprightSpans op(poly, dt);
+    if (!op.Empty()) WalkRows(poly, op);
+  } else if (poly.perspective) {
+    PerspectiveSpans op(poly, dt);
+    WalkRows(poly, op);
+  } else if (poly.fastSpan) {
+    AffineSpans<true> op(poly, dt);
+    WalkRows(poly, op);
+  } else {
+    AffineSpans<false> op(poly, dt);
+    WalkRows(poly, op);
   }
   return true;
 }
