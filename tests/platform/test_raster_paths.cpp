@@ -53,6 +53,9 @@ enum class Tex { kNone, k565, k1555, k555, k4444 };
 enum class Blend { kNone, kAdd, kAlpha };
 enum class Z { kOff, kTest, kTestWrite, kNoBuffer };
 enum class Shape { kUpright, kScaled, kTurned, kWrapped };
+// The depth buffer before the draws: varied values, or cleared whole (the clear then stays
+// pending until something reads or writes it) to the far end or to the middle of the range.
+enum class DepthStart { kVaried, kClearedFar, kClearedMiddle };
 
 struct Case {
   const char* name;
@@ -136,13 +139,16 @@ void SetCamera(Pipeline& p) {
 
 // Draws the case's quads (or mesh) into a frame that starts from a varied picture and a varied
 // depth buffer, so that blending and the depth test meet many values.
-void Render(const Case& c, Shape shape, Frame* f) {
+void Render(const Case& c, Shape shape, DepthStart depthStart, Frame* f) {
   g_seed = 12345;
   for (int y = 0; y < kH; ++y) {
     for (int x = 0; x < kW; ++x) {
       f->target.SetPixel(x, y, Next() & 0xFFFF);
       f->depth.SetPixel(x, y, 12000 + (Next() % 8000));
     }
+  }
+  if (depthStart != DepthStart::kVaried) {
+    raster::FillDepth(&f->depth, 0, 0, kW, kH, depthStart == DepthStart::kClearedFar ? 1.0f : 0.24f);
   }
   const uint32_t key = c.tex == Tex::k565 ? 0x07E0u : 0x03E0u;
   const int texW = 24 + static_cast<int>(Next() % 20), texH = 16 + static_cast<int>(Next() % 24);
@@ -279,17 +285,21 @@ TEST_P(RasterPathsTest, FastPathsDrawWhatTheReferenceDraws) {
   PathsGuard guard;
   const Case& c = GetParam();
   for (Shape shape : {Shape::kUpright, Shape::kScaled, Shape::kTurned, Shape::kWrapped}) {
-    Frame reference;
-    raster::SetRasterPaths({true, raster::kSimdAll});
-    Render(c, shape, &reference);
-    for (const PathSet& set : kFastPaths) {
-      Frame fast;
-      raster::SetRasterPaths(set.paths);
-      Render(c, shape, &fast);
-      EXPECT_EQ("", Differences(reference.target, fast.target))
-          << "colour, shape " << static_cast<int>(shape) << ", " << set.name;
-      EXPECT_EQ("", Differences(reference.depth, fast.depth))
-          << "depth, shape " << static_cast<int>(shape) << ", " << set.name;
+    for (DepthStart depthStart : {DepthStart::kVaried, DepthStart::kClearedFar, DepthStart::kClearedMiddle}) {
+      Frame reference;
+      raster::SetRasterPaths({true, raster::kSimdAll});
+      Render(c, shape, depthStart, &reference);
+      for (const PathSet& set : kFastPaths) {
+        Frame fast;
+        raster::SetRasterPaths(set.paths);
+        Render(c, shape, depthStart, &fast);
+        EXPECT_EQ("", Differences(reference.target, fast.target)) << "colour, shape " << static_cast<int>(shape)
+                                                                  << ", depth " << static_cast<int>(depthStart)
+                                                                  << ", " << set.name;
+        EXPECT_EQ("", Differences(reference.depth, fast.depth)) << "depth, shape " << static_cast<int>(shape)
+                                                                << ", depth " << static_cast<int>(depthStart) << ", "
+                                                                << set.name;
+      }
     }
   }
 }

@@ -1213,8 +1213,24 @@ inline uint8_t* ColorAt(const DrawTarget& dt, const PixelContext& ctx, int64_t y
   return dt.color->Row(static_cast<int>(y)) + static_cast<size_t>(x) * ctx.target.bytes;
 }
 
+// The depth cells of a span, its band written out if its clear was pending.
 inline uint8_t* DepthAt(const DrawTarget& dt, const PixelContext& ctx, int64_t y, int64_t x) {
-  return dt.depth ? dt.depth->Row(static_cast<int>(y)) + static_cast<size_t>(x) * ctx.depthBytes : nullptr;
+  if (!dt.depth) return nullptr;
+  dt.depth->SettleRow(static_cast<int>(y));
+  return dt.depth->RowAsIs(static_cast<int>(y)) + static_cast<size_t>(x) * ctx.depthBytes;
+}
+
+// What the depth test of a fast span (LESSEQUAL on 16 bits) gives on a row whose clear to
+// `value` is still pending, for depths running from z0 to z1 (fixed point, linear along the
+// span): every pixel passes, none does, or it depends (then the band is written out and the
+// span tested as usual). Written depth always needs the band.
+enum class PendingDepth { kAllPass, kNonePass, kMixed };
+inline PendingDepth TestPendingDepth(int64_t z0, int64_t z1, uint32_t value) {
+  const int64_t lo = std::min(z0, z1), hi = std::max(z0, z1);
+  if (lo < 0) return PendingDepth::kMixed;
+  if ((hi >> kDepthFrac) <= static_cast<int64_t>(value)) return PendingDepth::kAllPass;
+  if ((lo >> kDepthFrac) > static_cast<int64_t>(value)) return PendingDepth::kNonePass;
+  return PendingDepth::kMixed;
 }
 
 // An upright rectangle of one depth on the fast loops (a sprite at its own size): every row has
@@ -1265,6 +1281,9 @@ class UprightSpans {
         ctx_.depthBytes == 2) {
       copy_ = PickOneToOne(poly.fast.texKind, ctx_.zTest, ctx_.zWrite, ctx_.simd);
     }
+    if (copy_) copyNoDepth_ = PickOneToOne(poly.fast.texKind, false, false, ctx_.simd);
+    noDepth_ = ctx_;
+    noDepth_.zTest = noDepth_.zWrite = false;
     keyMask_ = ctx_.colorKey ? ctx_.texture.colorMask : 0u;
     keyValue_ = ctx_.colorKey ? ctx_.keyMasked : 1u;
     texBits_ = ctx_.tex->Bits() + static_cast<size_t>(s0_ >> kTexFrac) * 2;
@@ -1281,19 +1300,23 @@ class UprightSpans {
 
   void Draw(const Row& row) const {
     uint8_t* colorRow = ColorAt(dt_, ctx_, row.y, xl_);
-    uint8_t* depthRow = DepthAt(dt_, ctx_, row.y, xl_);
     if (sInside_ && row.t >= 0 && (row.t >> kTexFrac) < ctx_.texH) {
+      // On a row whose depth clear is pending, one depth against one value: all pass or none.
+      const bool pending = !ctx_.zWrite && dt_.depth->RowPending(static_cast<int>(row.y));
+      if (pending && TestPendingDepth(z0_, z0_, dt_.depth->PendingValue()) == PendingDepth::kNonePass) return;
+      uint8_t* depthRow = pending ? dt_.depth->RowAsIs(static_cast<int>(row.y)) : DepthAt(dt_, ctx_, row.y, xl_);
       if (copy_) {
         const uint8_t* texels = texBits_ + static_cast<size_t>(row.t >> kTexFrac) * texPitch_;
-        copy_(reinterpret_cast<uint16_t*>(colorRow), reinterpret_cast<uint16_t*>(depthRow), count_,
-              reinterpret_cast<const uint16_t*>(texels), static_cast<uint32_t>(z0_ >> kDepthFrac), keyMask_,
-              keyValue_);
+        (pending ? copyNoDepth_ : copy_)(reinterpret_cast<uint16_t*>(colorRow), reinterpret_cast<uint16_t*>(depthRow),
+                                         count_, reinterpret_cast<const uint16_t*>(texels),
+                                         static_cast<uint32_t>(z0_ >> kDepthFrac), keyMask_, keyValue_);
         return;
       }
-      poly_.fastSpan(ctx_, poly_.fast, reinterpret_cast<uint16_t*>(colorRow), reinterpret_cast<uint16_t*>(depthRow),
-                     count_, z0_, 0, s0_, poly_.sConst.step, row.t, 0);
+      poly_.fastSpan(pending ? noDepth_ : ctx_, poly_.fast, reinterpret_cast<uint16_t*>(colorRow),
+                     reinterpret_cast<uint16_t*>(depthRow), count_, z0_, 0, s0_, poly_.sConst.step, row.t, 0);
       return;
     }
+    uint8_t* depthRow = DepthAt(dt_, ctx_, row.y, xl_);
     // Addressing needed: the general loop.
     SpanValues start, step;
     start.z = z0_;
@@ -1313,6 +1336,8 @@ class UprightSpans {
   int64_t z0_ = 0, s0_ = 0;
   bool sInside_ = false;
   OneToOneFn copy_ = nullptr;
+  OneToOneFn copyNoDepth_ = nullptr;  // the same copy where every depth test passes
+  PixelContext noDepth_;              // the context without depth test and write
   uint32_t keyMask_ = 0, keyValue_ = 1;
   const uint8_t* texBits_ = nullptr;  // the first texel column of the span, in texture row 0
   size_t texPitch_ = 0;
@@ -1332,7 +1357,10 @@ class AffineSpans {
     int32_t color[7], colorStep[7];  // r, g, b, a, sr, sg, sb (not set for one colour)
   };
 
-  AffineSpans(const Polygon& poly, const DrawTarget& dt) : poly_(poly), dt_(dt), ctx_(poly.ctx) {}
+  AffineSpans(const Polygon& poly, const DrawTarget& dt) : poly_(poly), dt_(dt), ctx_(poly.ctx), noDepth_(poly.ctx) {
+    noDepth_.zTest = noDepth_.zWrite = false;
+  }
+
 
   void Prepare(Row* row, int64_t y, int64_t xl, int count) const {
     row->y = y;
@@ -1378,12 +1406,22 @@ class AffineSpans {
 
   void Draw(const Row& row) const {
     uint8_t* colorRow = ColorAt(dt_, ctx_, row.y, row.xl);
-    uint8_t* depthRow = DepthAt(dt_, ctx_, row.y, row.xl);
     if (kOneColor && SpanInside(ctx_, row.s, row.sStep, row.t, row.tStep, row.count)) {
-      poly_.fastSpan(ctx_, poly_.fast, reinterpret_cast<uint16_t*>(colorRow), reinterpret_cast<uint16_t*>(depthRow),
+      // On a row whose depth clear is pending the fast loops (LESSEQUAL) may know the outcome.
+      const PixelContext* ctx = &ctx_;
+      if (dt_.depth && !ctx_.zWrite && dt_.depth->RowPending(static_cast<int>(row.y))) {
+        switch (TestPendingDepth(row.z, row.z + row.zStep * (row.count - 1), dt_.depth->PendingValue())) {
+          case PendingDepth::kNonePass: return;
+          case PendingDepth::kAllPass: ctx = &noDepth_; break;
+          case PendingDepth::kMixed: break;
+        }
+      }
+      uint8_t* depthRow = ctx == &noDepth_ ? nullptr : DepthAt(dt_, ctx_, row.y, row.xl);
+      poly_.fastSpan(*ctx, poly_.fast, reinterpret_cast<uint16_t*>(colorRow), reinterpret_cast<uint16_t*>(depthRow),
                      row.count, row.z, row.zStep, row.s, row.sStep, row.t, row.tStep);
       return;
     }
+    uint8_t* depthRow = DepthAt(dt_, ctx_, row.y, row.xl);
     SpanValues start, step;
     start.z = row.z;
     start.s = row.s;
@@ -1408,6 +1446,7 @@ class AffineSpans {
   const Polygon& poly_;
   const DrawTarget& dt_;
   const PixelContext& ctx_;
+  PixelContext noDepth_;  // the context without depth test and write
 };
 
 // Spans of a polygon in perspective: every pixel divides its attributes by the interpolated 1/w.
@@ -1551,6 +1590,12 @@ void FillDepth(Surface* depth, int left, int top, int right, int bottom, float z
   const double zc = std::isfinite(z) ? std::min(1.0, std::max(0.0, static_cast<double>(z))) : 1.0;
   const uint32_t value = static_cast<uint32_t>(std::floor(zc * max + 0.5));
   const uint32_t bytes = depth->Format().BytesPerPixel();
+  if ((bytes == 2 || bytes == 4) && left == 0 && top == 0 && right == depth->Width() && bottom == depth->Height()) {
+    // A whole clear, as every frame makes: kept pending; the rasterizer tests against the value
+    // and writes a band out only where depth is written.
+    depth->FillPending(value);
+    return;
+  }
   if (bytes == 2 || bytes == 4) {
     FillRect(depth, left, top, right, bottom, bytes, bytes == 2 ? (value & 0xFFFFu) : value);
     return;
