@@ -357,3 +357,76 @@ TEST(RasterPathsBlitTest, FastBlitsCopyWhatTheReferenceCopies) {
 }
 
 }  // namespace
+
+namespace {
+
+// A whole clear stays pending until something needs the cells: copies over whole rows drop the
+// bands they cover, anything else sees the cleared colour. Bands are 8 rows; the copies start
+// and end inside bands so that bands cut by a copy must be written out first.
+TEST(PendingFillTest, CopiesOverAClearSeeTheClearWhereTheyDoNotReach) {
+  struct CopyCase {
+    raster::Rect dest;
+  };
+  const CopyCase cases[] = {
+      {{0, 3, kW, 21}},    // whole rows, cutting the first and the third band
+      {{0, 0, kW, kH}},    // everything
+      {{0, 16, kW, 24}},   // exactly one band
+      {{10, 30, 50, 45}},  // not whole rows
+      {{-5, 50, kW + 5, 61}},  // whole rows after clipping
+  };
+  for (const CopyCase& c : cases) {
+    for (const PixelFormat& format : {PixelFormat::R5G6B5(), PixelFormat::X8R8G8B8()}) {
+      g_seed = 99;
+      Surface source(c.dest.Width(), c.dest.Height(), format);
+      for (int y = 0; y < source.Height(); ++y) {
+        for (int x = 0; x < source.Width(); ++x) source.SetPixel(x, y, Next());
+      }
+      Surface target(kW, kH, format);
+      raster::FillColor(&target, 0, 0, kW, kH, 0xFF406080);
+      const uint32_t cleared = target.GetPixel(0, 0);  // a read that writes the clear out ...
+      raster::FillColor(&target, 0, 0, kW, kH, 0xFF102030);  // ... and a new pending one
+      const uint32_t clearedAgain = raster::PackColor(format, {0x10, 0x20, 0x30, 0xFF});
+      ASSERT_NE(cleared, clearedAgain);
+      ASSERT_TRUE(raster::Blit(target, c.dest, source, raster::Bounds(source)));
+      for (int y = 0; y < kH; ++y) {
+        for (int x = 0; x < kW; ++x) {
+          const bool copied = x >= c.dest.left && x < c.dest.right && y >= c.dest.top && y < c.dest.bottom;
+          const uint32_t expected = copied ? source.GetPixel(x - c.dest.left, y - c.dest.top) : clearedAgain;
+          ASSERT_EQ(expected, target.GetPixel(x, y)) << x << "," << y << " copy at " << c.dest.left << ","
+                                                     << c.dest.top << ", " << format.bitsPerPixel << " bits";
+        }
+      }
+    }
+  }
+}
+
+// A pending depth clear reads back as the cleared value, and a triangle that writes depth into
+// one band leaves the others pending and right.
+TEST(PendingFillTest, DepthClearReadsBackAndSurvivesAWriteInOneBand) {
+  Surface target(kW, kH, PixelFormat::R5G6B5());
+  Surface depth(kW, kH, PixelFormat::Depth16());
+  raster::FillDepth(&depth, 0, 0, kW, kH, 0.5f);
+  EXPECT_TRUE(depth.AnyPending());
+  Pipeline p;
+  SetCamera(p);
+  p.state.lighting = false;
+  p.state.cullMode = raster::kCullNone;
+  // An untextured quad over rows 9..12 at depth 239 / 999 (nearer than 0.5): drawn, depth written.
+  const LitVertex v[4] = {{20, -9, 0, 0xFFFF0000, 0, 0, 0},
+                          {60, -9, 0, 0xFFFF0000, 0, 0, 0},
+                          {60, -13, 0, 0xFFFF0000, 0, 0, 0},
+                          {20, -13, 0, 0xFFFF0000, 0, 0, 0}};
+  ASSERT_EQ(raster::DrawResult::kOk, p.Draw(&target, &depth, raster::kTriangleFan, kFvfLit, v, 4));
+  EXPECT_TRUE(depth.RowPending(0));
+  EXPECT_FALSE(depth.RowPending(9));
+  for (int y = 0; y < kH; ++y) {
+    for (int x = 0; x < kW; ++x) {
+      const bool drawn = x >= 20 && x < 60 && y >= 9 && y < 13;
+      ASSERT_EQ(drawn ? 15679u : 32768u, depth.GetPixel(x, y)) << x << "," << y;
+      ASSERT_EQ(drawn ? 0xF800u : 0u, target.GetPixel(x, y)) << x << "," << y;
+    }
+  }
+  EXPECT_FALSE(depth.AnyPending());
+}
+
+}  // namespace

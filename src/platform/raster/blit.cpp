@@ -229,6 +229,8 @@ bool Blit(Surface& dest, const Rect& destRect, const Surface& source, const Rect
   if (dw == sw && dh == sh && sameFormat && !options.useSourceKey && !options.mirrorLeftRight &&
       !options.mirrorUpDown) {
     const size_t rowBytes = static_cast<size_t>(visible.Width()) * bpp;
+    // Whole rows are overwritten: a fill still pending there need not be written first.
+    if (visible.left == 0 && visible.right == dest.Width()) dest.OverwriteRows(visible.top, visible.bottom);
     for (int y = visible.top; y < visible.bottom; ++y) {
       const int sy = fromRect.top + (y - destRect.top);
       const int sx = fromRect.left + (visible.left - destRect.left);

@@ -1571,6 +1571,13 @@ void FillColor(Surface* target, int left, int top, int right, int bottom, uint32
   const Rgba c{(argb >> 16) & 0xFF, (argb >> 8) & 0xFF, argb & 0xFF, argb >> 24};
   const uint32_t packed = Pack(c, f);
   const uint32_t bytes = f.bytes;
+  if ((bytes == 2 || bytes == 4) && left == 0 && top == 0 && right == target->Width() &&
+      bottom == target->Height()) {
+    // A whole clear stays pending: a full-width copy that follows (the game's background) drops
+    // the bands it covers unwritten; anything else writes them out first.
+    target->FillPending(packed);
+    return;
+  }
   if (bytes == 2 || bytes == 4) {
     FillRect(target, left, top, right, bottom, bytes, packed);
     return;
