@@ -174,7 +174,12 @@ class Pipeline {
   // Answers false, drawing nothing, for a quad that must go as two triangles.
   bool RasterPolygon(const ClipVertex* const* v, int n);
 
+  struct ViewLight {
+    Vec3 toLight;
+    ColorF diffuse, specular;
+  };
   std::vector<ClipVertex> processed_;
+  std::vector<ViewLight> viewLights_;
   // Per-draw context.
   Surface* target_ = nullptr;
   Surface* depth_ = nullptr;

@@ -95,6 +95,35 @@ struct Format {
   }
 };
 
+// A pixel format described once: draws ask for the same few formats again and again, so the
+// descriptions of the last ones are kept (per thread, as draws on different threads may meet).
+const Format& Described(const PixelFormat& f) {
+  struct Entry {
+    PixelFormat key;
+    Format format{PixelFormat::R5G6B5()};
+  };
+  constexpr int kEntries = 4;
+  thread_local Entry entries[kEntries];
+  thread_local int used = 0, next = 0;
+  for (int i = 0; i < used; ++i) {
+    if (entries[i].key == f) return entries[i].format;
+  }
+  Entry& e = entries[next];
+  next = (next + 1) % kEntries;
+  used = std::max(used, next == 0 ? kEntries : next);
+  e.key = f;
+  e.format = Format(f);
+  return e.format;
+}
+
+// llround without the library call: rounds half away from zero, the same for every double it is
+// given here (|x| < 2^62; the difference of x and its truncation is exact).
+inline int64_t RoundHalfAway(double x) {
+  const int64_t t = static_cast<int64_t>(x);
+  const double rest = x - static_cast<double>(t);
+  return t + (rest >= 0.5 ? 1 : 0) - (rest <= -0.5 ? 1 : 0);
+}
+
 struct Rgba {
   uint32_t r, g, b, a;
 };
@@ -910,8 +939,8 @@ bool ProjectCorners(const Viewport& vp, const ClipVertex* const* v, int n, doubl
     sz[i] = vp.minZ + v[i]->z * invW[i] * (static_cast<double>(vp.maxZ) - vp.minZ);
     if (!std::isfinite(sx[i]) || !std::isfinite(sy[i]) || !std::isfinite(sz[i])) return false;
     if (std::fabs(sx[i]) > 1e6 || std::fabs(sy[i]) > 1e6) return false;
-    fx[i] = std::llround(sx[i] * 256.0);
-    fy[i] = std::llround(sy[i] * 256.0);
+    fx[i] = RoundHalfAway(sx[i] * 256.0);
+    fy[i] = RoundHalfAway(sy[i] * 256.0);
   }
   return true;
 }
@@ -932,12 +961,12 @@ bool StrictlyConvex(const int64_t* fx, const int64_t* fy) {
 // Answers the depth buffer's largest value (0 without one).
 uint32_t MakePixelContext(const PipelineState& state, const DrawTarget& dt, PixelContext* ctx) {
   ctx->state = &state;
-  ctx->target = Format(dt.color->Format());
+  ctx->target = Described(dt.color->Format());
   const Surface* tex = state.texture.surface;
   if (tex && !tex->Empty() && !tex->Format().IsDepth() &&
       (tex->Format().bitsPerPixel == 16 || tex->Format().bitsPerPixel == 32)) {
     ctx->tex = tex;
-    ctx->texture = Format(tex->Format());
+    ctx->texture = Described(tex->Format());
     ctx->texW = tex->Width();
     ctx->texH = tex->Height();
     ctx->colorKey = state.colorKeyEnable && state.texture.hasColorKey;
@@ -1028,8 +1057,14 @@ SetupResult SetupPolygon(const PipelineState& state, const DrawTarget& dt, const
   makePlane(kT, &ClipVertex::v, texH);
   planes[kQ] = plane(invW[0], invW[1], invW[2]);
 
+  // One colour for the whole triangle (every vertex lit alike: sprites, effects, the fade)?
+  auto sameColor = [](const ClipVertex& a, const ClipVertex& b) {
+    return a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a && a.sr == b.sr && a.sg == b.sg && a.sb == b.sb;
+  };
+  const bool flat = sameColor(*v[0], *v[1]) && sameColor(*v[1], *v[2]);
   if (n == 4) {
     // The fourth corner must lie on the planes of the first three (a parallelogram mapping).
+    // Colour planes of a quad of one colour are flat: its fourth corner lies on them.
     const double x3 = fx[3] / 256.0 - X0, y3 = fy[3] / 256.0 - Y0;
     auto on = [&](const Plane& p, double actual, double tolerance) {
       return std::fabs(p.a0 + p.dx * x3 + p.dy * y3 - actual) <= tolerance;
@@ -1037,18 +1072,15 @@ SetupResult SetupPolygon(const PipelineState& state, const DrawTarget& dt, const
     auto onColor = [&](float ClipVertex::*member) {
       return on(plane(v[0]->*member, v[1]->*member, v[2]->*member), v[3]->*member, 1e-3);
     };
+    const bool colorsOn = (flat && sameColor(*v[0], *v[3])) ||
+                          (onColor(&ClipVertex::r) && onColor(&ClipVertex::g) && onColor(&ClipVertex::b) &&
+                           onColor(&ClipVertex::a) && onColor(&ClipVertex::sr) && onColor(&ClipVertex::sg) &&
+                           onColor(&ClipVertex::sb));
     if (!on(poly->zPlane, sz[3] * depthScale + 0.5, 1e-2) || (ctx.tex && !on(planes[kS], v[3]->u * texW, 1e-3)) ||
-        (ctx.tex && !on(planes[kT], v[3]->v * texH, 1e-3)) || !onColor(&ClipVertex::r) ||
-        !onColor(&ClipVertex::g) || !onColor(&ClipVertex::b) || !onColor(&ClipVertex::a) ||
-        !onColor(&ClipVertex::sr) || !onColor(&ClipVertex::sg) || !onColor(&ClipVertex::sb)) {
+        (ctx.tex && !on(planes[kT], v[3]->v * texH, 1e-3)) || !colorsOn) {
       return SetupResult::kSplit;
     }
   }
-  // One colour for the whole triangle (every vertex lit alike: sprites, effects, the fade)?
-  const bool flat = v[0]->r == v[1]->r && v[1]->r == v[2]->r && v[0]->g == v[1]->g && v[1]->g == v[2]->g &&
-                    v[0]->b == v[1]->b && v[1]->b == v[2]->b && v[0]->a == v[1]->a && v[1]->a == v[2]->a &&
-                    v[0]->sr == v[1]->sr && v[1]->sr == v[2]->sr && v[0]->sg == v[1]->sg && v[1]->sg == v[2]->sg &&
-                    v[0]->sb == v[1]->sb && v[1]->sb == v[2]->sb;
   if (flat && !perspective && !CurrentRasterPaths().referenceOnly) {
     auto byte = [](float f) { return static_cast<uint32_t>(std::min(255.0f, std::max(0.0f, std::floor(f + 0.5f)))); };
     const Rgba diffuse{byte(v[0]->r), byte(v[0]->g), byte(v[0]->b), byte(v[0]->a)};
@@ -1074,7 +1106,7 @@ SetupResult SetupPolygon(const PipelineState& state, const DrawTarget& dt, const
     const double m = std::max({std::fabs(a0), std::fabs(a1), std::fabs(a2)});
     if (!perspective && m < limit * 0.25 && std::fabs(p.dx) * spanMax < limit * 0.25) {
       c.use = true;
-      c.step = std::llround(p.dx * scale);
+      c.step = RoundHalfAway(p.dx * scale);
     }
     return c;
   };
