@@ -77,12 +77,14 @@ Channel Describe(uint32_t mask) {
 }
 
 struct Format {
-  Channel r, g, b, a;
+  // R5G6B5 unless described otherwise (set without work: contexts are made for every polygon).
+  Channel r{11, 5}, g{5, 6}, b{0, 5}, a;
   uint32_t bytes = 2;
-  uint32_t colorMask = 0;
+  uint32_t colorMask = 0xFFFF;
   bool hasAlpha = false;
-  bool is565 = false;
+  bool is565 = true;
 
+  Format() = default;
   explicit Format(const PixelFormat& f) {
     r = Describe(f.rMask);
     g = Describe(f.gMask);
@@ -100,7 +102,7 @@ struct Format {
 const Format& Described(const PixelFormat& f) {
   struct Entry {
     PixelFormat key;
-    Format format{PixelFormat::R5G6B5()};
+    Format format;
   };
   constexpr int kEntries = 4;
   thread_local Entry entries[kEntries];
@@ -258,8 +260,8 @@ struct SpanValues {
 // Everything the pixel loop needs that stays fixed for a draw.
 struct PixelContext {
   const PipelineState* state = nullptr;
-  Format target{PixelFormat::R5G6B5()};
-  Format texture{PixelFormat::R5G6B5()};
+  Format target;
+  Format texture;
   const Surface* tex = nullptr;
   int texW = 0, texH = 0;
   uint32_t keyMasked = 0;
@@ -648,6 +650,59 @@ OneToOneFn PickOneToOne(int kind, bool zTest, bool zWrite, uint32_t simd) {
     case kTex1555: return PickOneToOneOf<kTex1555>(zTest, zWrite, simd);
     case kTex555: return PickOneToOneOf<kTex555>(zTest, zWrite, simd);
     case kTex4444: return PickOneToOneOf<kTex4444>(zTest, zWrite, simd);
+    default: return nullptr;
+  }
+}
+
+// Rows of an upright sprite copy in one call: `rows` rows one pitch apart, texel row r from
+// src[r], every row at depth zq (a depth pointer of null goes with no depth test or write).
+typedef void (*OneToOneRowsFn)(uint8_t* color, size_t colorPitch, uint8_t* depth, size_t depthPitch, int rows,
+                               int count, const uint16_t* const* src, uint32_t zq, uint32_t mask, uint32_t key);
+
+template <int kKind, bool kZTest, bool kZWrite, bool kVector>
+void CopyRowsOneToOne(uint8_t* color, size_t colorPitch, uint8_t* depth, size_t depthPitch, int rows, int count,
+                      const uint16_t* const* src, uint32_t zq, uint32_t mask, uint32_t key) {
+  for (int r = 0; r < rows; ++r, color += colorPitch, depth += depthPitch) {
+    CopySpanOneToOne<kKind, kZTest, kZWrite, kVector>(reinterpret_cast<uint16_t*>(color),
+                                                      reinterpret_cast<uint16_t*>(depth), count, src[r], zq, mask, key);
+  }
+}
+
+#if defined(VZ_RASTER_AVX2)
+template <int kKind, bool kZTest, bool kZWrite>
+__attribute__((target("avx2"))) void CopyRowsOneToOneAvx2(uint8_t* color, size_t colorPitch, uint8_t* depth,
+                                                          size_t depthPitch, int rows, int count,
+                                                          const uint16_t* const* src, uint32_t zq, uint32_t mask,
+                                                          uint32_t key) {
+  for (int r = 0; r < rows; ++r, color += colorPitch, depth += depthPitch) {
+    CopySpanOneToOneAvx2<kKind, kZTest, kZWrite>(reinterpret_cast<uint16_t*>(color), reinterpret_cast<uint16_t*>(depth),
+                                                 count, src[r], zq, mask, key);
+  }
+}
+#endif
+
+template <int kKind>
+OneToOneRowsFn PickOneToOneRowsOf(bool zTest, bool zWrite, uint32_t simd) {
+#if defined(VZ_RASTER_AVX2)
+  if ((kKind == kTex565 || kKind == kTex1555 || kKind == kTex555) && (simd & kSimdAll) == kSimdAll && HasAvx2()) {
+    if (!zTest) return CopyRowsOneToOneAvx2<kKind, false, false>;
+    return zWrite ? CopyRowsOneToOneAvx2<kKind, true, true> : CopyRowsOneToOneAvx2<kKind, true, false>;
+  }
+#endif
+  if (!(simd & kSimdSse2)) {
+    if (!zTest) return CopyRowsOneToOne<kKind, false, false, false>;
+    return zWrite ? CopyRowsOneToOne<kKind, true, true, false> : CopyRowsOneToOne<kKind, true, false, false>;
+  }
+  if (!zTest) return CopyRowsOneToOne<kKind, false, false, true>;
+  return zWrite ? CopyRowsOneToOne<kKind, true, true, true> : CopyRowsOneToOne<kKind, true, false, true>;
+}
+
+OneToOneRowsFn PickOneToOneRows(int kind, bool zTest, bool zWrite, uint32_t simd) {
+  switch (kind) {
+    case kTex565: return PickOneToOneRowsOf<kTex565>(zTest, zWrite, simd);
+    case kTex1555: return PickOneToOneRowsOf<kTex1555>(zTest, zWrite, simd);
+    case kTex555: return PickOneToOneRowsOf<kTex555>(zTest, zWrite, simd);
+    case kTex4444: return PickOneToOneRowsOf<kTex4444>(zTest, zWrite, simd);
     default: return nullptr;
   }
 }
@@ -1198,7 +1253,7 @@ class EdgeWalker {
 
 // Walks the rows of a polygon and hands each span to `op`. Rows go in batches, in two passes:
 // first op.Prepare for every non-empty row of the batch (the span's start values, double-precision
-// work whose latency would otherwise stall each row), then op.Draw for each of them.
+// work whose latency would otherwise stall each row), then op.DrawBatch for all of them.
 template <typename SpanOp>
 void WalkRows(const Polygon& poly, SpanOp& op) {
   constexpr int kBatch = 32;
@@ -1214,7 +1269,7 @@ void WalkRows(const Polygon& poly, SpanOp& op) {
       edges.NextRow(&xl, &xr);
       if (xl <= xr) op.Prepare(&rows[m++], y, xl, static_cast<int>(xr - xl + 1));
     }
-    for (int k = 0; k < m; ++k) op.Draw(rows[k]);
+    op.DrawBatch(rows, m);
   }
 }
 
@@ -1271,6 +1326,7 @@ class UprightSpans {
  public:
   struct Row {
     int64_t y, t;
+    const uint16_t* texels;  // the texel row at the span's first column (null: needs addressing)
   };
 
   static bool Applies(const Polygon& poly, const DrawTarget& dt) {
@@ -1313,7 +1369,11 @@ class UprightSpans {
         ctx_.depthBytes == 2) {
       copy_ = PickOneToOne(poly.fast.texKind, ctx_.zTest, ctx_.zWrite, ctx_.simd);
     }
-    if (copy_) copyNoDepth_ = PickOneToOne(poly.fast.texKind, false, false, ctx_.simd);
+    if (copy_) {
+      copyNoDepth_ = PickOneToOne(poly.fast.texKind, false, false, ctx_.simd);
+      copyRows_ = PickOneToOneRows(poly.fast.texKind, ctx_.zTest, ctx_.zWrite, ctx_.simd);
+      copyRowsNoDepth_ = PickOneToOneRows(poly.fast.texKind, false, false, ctx_.simd);
+    }
     noDepth_ = ctx_;
     noDepth_.zTest = noDepth_.zWrite = false;
     keyMask_ = ctx_.colorKey ? ctx_.texture.colorMask : 0u;
@@ -1328,6 +1388,57 @@ class UprightSpans {
     row->y = y;
     row->t = ToFixed(poly_.planes[kT].a0 + poly_.planes[kT].dy * (static_cast<double>(y) - poly_.Y0), kTexScale,
                      -kTexLimit, kTexLimit) + kTexBias;
+    const bool inside = sInside_ && row->t >= 0 && (row->t >> kTexFrac) < ctx_.texH;
+    row->texels =
+        inside ? reinterpret_cast<const uint16_t*>(texBits_ + static_cast<size_t>(row->t >> kTexFrac) * texPitch_)
+               : nullptr;
+  }
+
+  // A sprite copied texel for texel goes a run of rows per call: rows one after the other that
+  // read inside the texture and test depth alike (all against memory, or all against a pending
+  // clear they all pass). Anything else goes row by row.
+  void DrawBatch(const Row* rows, int m) const {
+    if (!copyRows_) {
+      for (int k = 0; k < m; ++k) Draw(rows[k]);
+      return;
+    }
+    const uint32_t zq = static_cast<uint32_t>(z0_ >> kDepthFrac);
+    const bool nonePassPending = TestPendingDepth(z0_, z0_, dt_.depth->PendingValue()) == PendingDepth::kNonePass;
+    const bool allPassPending = TestPendingDepth(z0_, z0_, dt_.depth->PendingValue()) == PendingDepth::kAllPass;
+    const size_t colorPitch = static_cast<size_t>(dt_.color->Pitch());
+    const size_t depthPitch = static_cast<size_t>(dt_.depth->Pitch());
+    const uint16_t* src[32];
+    for (int k = 0; k < m;) {
+      if (!rows[k].texels) {
+        Draw(rows[k++]);
+        continue;
+      }
+      const bool pending = !ctx_.zWrite && dt_.depth->RowPending(static_cast<int>(rows[k].y));
+      if (pending && !nonePassPending && !allPassPending) {
+        Draw(rows[k++]);
+        continue;
+      }
+      int end = k;
+      while (end < m && end - k < 32 && rows[end].texels && rows[end].y == rows[k].y + (end - k)) {
+        const int y = static_cast<int>(rows[end].y);
+        const bool rowPending = !ctx_.zWrite && dt_.depth->RowPending(y);
+        if (rowPending != pending) break;
+        if (!pending) dt_.depth->SettleRow(y);
+        src[end - k] = rows[end].texels;
+        ++end;
+      }
+      const int y0 = static_cast<int>(rows[k].y);
+      if (!(pending && nonePassPending)) {
+        uint8_t* color = dt_.color->Row(y0) + static_cast<size_t>(xl_) * 2;
+        if (pending) {
+          copyRowsNoDepth_(color, colorPitch, nullptr, 0, end - k, count_, src, zq, keyMask_, keyValue_);
+        } else {
+          uint8_t* depth = dt_.depth->RowAsIs(y0) + static_cast<size_t>(xl_) * ctx_.depthBytes;
+          copyRows_(color, colorPitch, depth, depthPitch, end - k, count_, src, zq, keyMask_, keyValue_);
+        }
+      }
+      k = end;
+    }
   }
 
   void Draw(const Row& row) const {
@@ -1369,6 +1480,7 @@ class UprightSpans {
   bool sInside_ = false;
   OneToOneFn copy_ = nullptr;
   OneToOneFn copyNoDepth_ = nullptr;  // the same copy where every depth test passes
+  OneToOneRowsFn copyRows_ = nullptr, copyRowsNoDepth_ = nullptr;  // the same, a run of rows a call
   PixelContext noDepth_;              // the context without depth test and write
   uint32_t keyMask_ = 0, keyValue_ = 1;
   const uint8_t* texBits_ = nullptr;  // the first texel column of the span, in texture row 0
@@ -1436,6 +1548,10 @@ class AffineSpans {
     }
   }
 
+  void DrawBatch(const Row* rows, int m) const {
+    for (int k = 0; k < m; ++k) Draw(rows[k]);
+  }
+
   void Draw(const Row& row) const {
     uint8_t* colorRow = ColorAt(dt_, ctx_, row.y, row.xl);
     if (kOneColor && SpanInside(ctx_, row.s, row.sStep, row.t, row.tStep, row.count)) {
@@ -1492,6 +1608,10 @@ class PerspectiveSpans {
   PerspectiveSpans(const Polygon& poly, const DrawTarget& dt) : poly_(poly), dt_(dt), ctx_(poly.ctx) {}
 
   void Prepare(Row* row, int64_t y, int64_t xl, int count) const { *row = {y, xl, count}; }
+
+  void DrawBatch(const Row* rows, int m) const {
+    for (int k = 0; k < m; ++k) Draw(rows[k]);
+  }
 
   void Draw(const Row& row) const {
     uint8_t* colorRow = ColorAt(dt_, ctx_, row.y, row.xl);
