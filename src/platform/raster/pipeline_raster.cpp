@@ -483,31 +483,48 @@ void AddSpan565(const PixelContext& ctx, uint16_t* color, uint16_t* depth, int c
     // Depth of one value along the span (the usual flat effect) is set once, not per pixel.
     const bool zFlat = zStep == 0;
     const __m128i zConst = _mm_set1_epi16(static_cast<short>(z >> kDepthFrac));
-    for (; i + 8 <= count; i += 8) {
+    // Eight pixels from `at`, lanes set in `done` left as they are.
+    auto eight = [&](int at, int64_t bz, int64_t bs, int64_t bt, __m128i done) {
       // Eight texels into eight lanes (the lane of an insert must be a constant, hence the macro).
       __m128i tex = zero, zq = zConst;
-#define VZ_GATHER(k)                                                                      \
-  tex = _mm_insert_epi16(tex, texel(s, t), k);                                            \
-  if (zTest && !zFlat) zq = _mm_insert_epi16(zq, static_cast<int>(z >> kDepthFrac), k); \
-  z += zStep;                                                                             \
-  s += sStep;                                                                             \
-  t += tStep;
+#define VZ_GATHER(k)                                                                        \
+  tex = _mm_insert_epi16(tex, texel(bs, bt), k);                                            \
+  if (zTest && !zFlat) zq = _mm_insert_epi16(zq, static_cast<int>(bz >> kDepthFrac), k); \
+  bz += zStep;                                                                              \
+  bs += sStep;                                                                              \
+  bt += tStep;
       VZ_GATHER(0) VZ_GATHER(1) VZ_GATHER(2) VZ_GATHER(3) VZ_GATHER(4) VZ_GATHER(5) VZ_GATHER(6) VZ_GATHER(7)
 #undef VZ_GATHER
-      __m128i drop = colorKey ? _mm_cmpeq_epi16(_mm_and_si128(tex, vMask), vKey) : zero;
+      __m128i drop = colorKey ? _mm_or_si128(_mm_cmpeq_epi16(_mm_and_si128(tex, vMask), vKey), done) : done;
       __m128i stored = zero;
       if (zTest) {
-        stored = _mm_loadu_si128(reinterpret_cast<const __m128i*>(depth + i));
+        stored = _mm_loadu_si128(reinterpret_cast<const __m128i*>(depth + at));
         // zq <= stored  <=>  the saturating difference zq - stored is 0
         drop = _mm_or_si128(drop, _mm_andnot_si128(_mm_cmpeq_epi16(_mm_subs_epu16(zq, stored), zero), ones));
       }
-      const __m128i old = _mm_loadu_si128(reinterpret_cast<const __m128i*>(color + i));
+      const __m128i old = _mm_loadu_si128(reinterpret_cast<const __m128i*>(color + at));
       const __m128i sum = AddSaturate565x8(tex, old);
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(color + i),
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(color + at),
                        _mm_or_si128(_mm_and_si128(drop, old), _mm_andnot_si128(drop, sum)));
       if (zWrite) {
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(depth + i),
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(depth + at),
                          _mm_or_si128(_mm_and_si128(drop, stored), _mm_andnot_si128(drop, zq)));
+      }
+    };
+    // Blocks of eight; the last few pixels go as the last eight of the span, the lanes already
+    // blended kept as they are (an additive blend must not be done twice): no scalar tail.
+    if (count >= 8) {
+      const __m128i lanes = _mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7);
+      for (;;) {
+        const int at = std::min(i, count - 8), back = i - at;
+        const __m128i done = _mm_cmplt_epi16(lanes, _mm_set1_epi16(static_cast<short>(back)));
+        eight(at, z - back * zStep, s - back * sStep, t - back * tStep, done);
+        const int advanced = 8 - back;
+        i += advanced;
+        if (i >= count) return;
+        z += advanced * zStep;
+        s += advanced * sStep;
+        t += advanced * tStep;
       }
     }
   }
@@ -820,17 +837,7 @@ void ShadeSpanFast(const PixelContext& ctx, const FastSetup& fs, uint16_t* color
     }
     return;
   }
-  if (kKind == kTex565 && kBlend == kBlendAdd && fs.color == kFromTexture && !fs.addSpecular) {
-    auto add = ctx.colorKey ? (ctx.zTest ? (ctx.zWrite ? AddSpan565<true, true, true> : AddSpan565<true, false, true>)
-                                         : AddSpan565<false, false, true>)
-                            : (ctx.zTest ? (ctx.zWrite ? AddSpan565<true, true, false> : AddSpan565<true, false, false>)
-                                         : AddSpan565<false, false, false>);
-    // Depth at both ends of the span (it changes linearly) inside 0..0xFFFF: 16-bit lanes hold it.
-    const int64_t zLast = z + zStep * (count - 1);
-    const bool zFits = std::min(z, zLast) >= 0 && (std::max(z, zLast) >> kDepthFrac) <= 0xFFFF;
-    add(ctx, color, depth, count, z, zStep, s, sStep, t, tStep, zFits);
-    return;
-  }
+  // (Plain additive effects of 565 texels have a loop of their own, AddSpanFast.)
   if (kKind == kTexNone) {
     FastSpanLoop(FlatPixel<kBlend>(fs), zTest, zWrite, color, depth, count, z, zStep, s, sStep, t, tStep);
   } else {
@@ -850,6 +857,26 @@ FastSpanFn PickFastSpanOf(bool direct, int blend) {
     case kBlendSrcAlphaInv: return ShadeSpanFast<kKind, false, kBlendSrcAlphaInv>;
     default: return ShadeSpanFast<kKind, false, kBlendNone>;
   }
+}
+
+// An additive effect's span on its vector loop, the depth states fixed when the polygon is set
+// up (the loop is chosen once a polygon, not once a row).
+template <bool kZTest, bool kZWrite, bool kKey>
+void AddSpanFast(const PixelContext& ctx, const FastSetup&, uint16_t* color, uint16_t* depth, int count, int64_t z,
+                 int64_t zStep, int64_t s, int64_t sStep, int64_t t, int64_t tStep) {
+  bool zFits = true;
+  if (kZTest) {
+    // Depth at both ends of the span (it changes linearly) inside 0..0xFFFF: 16-bit lanes hold it.
+    const int64_t zLast = z + zStep * (count - 1);
+    zFits = std::min(z, zLast) >= 0 && (std::max(z, zLast) >> kDepthFrac) <= 0xFFFF;
+  }
+  AddSpan565<kZTest, kZWrite, kKey>(ctx, color, depth, count, z, zStep, s, sStep, t, tStep, zFits);
+}
+
+template <bool kKey>
+FastSpanFn PickAddSpan(bool zTest, bool zWrite) {
+  if (!zTest) return AddSpanFast<false, false, kKey>;
+  return zWrite ? AddSpanFast<true, true, kKey> : AddSpanFast<true, false, kKey>;
 }
 
 FastSpanFn PickFastSpan(int kind, bool direct, int blend) {
@@ -978,6 +1005,7 @@ struct Polygon {
   PixelContext ctx;
   FastSetup fast;
   FastSpanFn fastSpan = nullptr;  // the fast loop of a polygon of one colour, if one fits
+  FastSpanFn fastSpanNoDepth = nullptr;  // the same for spans that neither test nor write depth
 };
 
 enum class SetupResult { kDraw, kNothing, kSplit };
@@ -1141,7 +1169,13 @@ SetupResult SetupPolygon(const PipelineState& state, const DrawTarget& dt, const
     const Rgba diffuse{byte(v[0]->r), byte(v[0]->g), byte(v[0]->b), byte(v[0]->a)};
     const Rgba specular{byte(v[0]->sr), byte(v[0]->sg), byte(v[0]->sb), 0};
     if (ChooseFast(ctx, state, diffuse, specular, &poly->fast)) {
-      poly->fastSpan = PickFastSpan(poly->fast.texKind, poly->fast.direct, poly->fast.blend);
+      const FastSetup& f = poly->fast;
+      if (f.texKind == kTex565 && f.blend == kBlendAdd && f.color == kFromTexture && !f.addSpecular) {
+        poly->fastSpan = ctx.colorKey ? PickAddSpan<true>(ctx.zTest, ctx.zWrite) : PickAddSpan<false>(ctx.zTest, ctx.zWrite);
+        poly->fastSpanNoDepth = ctx.colorKey ? PickAddSpan<true>(false, false) : PickAddSpan<false>(false, false);
+      } else {
+        poly->fastSpan = poly->fastSpanNoDepth = PickFastSpan(f.texKind, f.direct, f.blend);
+      }
     }
   }
   if (!poly->fastSpan) {
@@ -1455,7 +1489,7 @@ class UprightSpans {
                                          static_cast<uint32_t>(z0_ >> kDepthFrac), keyMask_, keyValue_);
         return;
       }
-      poly_.fastSpan(pending ? noDepth_ : ctx_, poly_.fast, reinterpret_cast<uint16_t*>(colorRow),
+      (pending ? poly_.fastSpanNoDepth : poly_.fastSpan)(pending ? noDepth_ : ctx_, poly_.fast, reinterpret_cast<uint16_t*>(colorRow),
                      reinterpret_cast<uint16_t*>(depthRow), count_, z0_, 0, s0_, poly_.sConst.step, row.t, 0);
       return;
     }
@@ -1503,6 +1537,10 @@ class AffineSpans {
 
   AffineSpans(const Polygon& poly, const DrawTarget& dt) : poly_(poly), dt_(dt), ctx_(poly.ctx), noDepth_(poly.ctx) {
     noDepth_.zTest = noDepth_.zWrite = false;
+    // A polygon at one depth (the effects) starts every span at the same depth: worked out once.
+    // (a0 + 0 * x + 0 * y is a0 exactly.)
+    zOne_ = dt.depth && poly.zConst.use && poly.zPlane.dx == 0 && poly.zPlane.dy == 0;
+    if (zOne_) zOneValue_ = ToFixed(poly.zPlane.a0, kDepthScale, 0, kDepthLimit);
   }
 
 
@@ -1532,7 +1570,12 @@ class AffineSpans {
     };
     row->z = row->zStep = 0;
     row->s = row->t = row->sStep = row->tStep = 0;
-    if (dt_.depth) attribute(poly_.zPlane, poly_.zConst, kDepthScale, 0, kDepthLimit, 0, &row->z, &row->zStep);
+    if (zOne_) {
+      row->z = zOneValue_;
+      row->zStep = poly_.zConst.step;
+    } else if (dt_.depth) {
+      attribute(poly_.zPlane, poly_.zConst, kDepthScale, 0, kDepthLimit, 0, &row->z, &row->zStep);
+    }
     if (ctx_.tex) {
       attribute(poly_.planes[kS], poly_.sConst, kTexScale, -kTexLimit, kTexLimit, kTexBias, &row->s, &row->sStep);
       attribute(poly_.planes[kT], poly_.tConst, kTexScale, -kTexLimit, kTexLimit, kTexBias, &row->t, &row->tStep);
@@ -1565,7 +1608,7 @@ class AffineSpans {
         }
       }
       uint8_t* depthRow = ctx == &noDepth_ ? nullptr : DepthAt(dt_, ctx_, row.y, row.xl);
-      poly_.fastSpan(*ctx, poly_.fast, reinterpret_cast<uint16_t*>(colorRow), reinterpret_cast<uint16_t*>(depthRow),
+      (ctx == &noDepth_ ? poly_.fastSpanNoDepth : poly_.fastSpan)(*ctx, poly_.fast, reinterpret_cast<uint16_t*>(colorRow), reinterpret_cast<uint16_t*>(depthRow),
                      row.count, row.z, row.zStep, row.s, row.sStep, row.t, row.tStep);
       return;
     }
@@ -1595,6 +1638,8 @@ class AffineSpans {
   const DrawTarget& dt_;
   const PixelContext& ctx_;
   PixelContext noDepth_;  // the context without depth test and write
+  bool zOne_ = false;      // one depth over the whole polygon, zOneValue_
+  int64_t zOneValue_ = 0;
 };
 
 // Spans of a polygon in perspective: every pixel divides its attributes by the interpolated 1/w.
