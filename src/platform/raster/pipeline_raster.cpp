@@ -1138,7 +1138,7 @@ SetupResult SetupPolygon(const PipelineState& state, const DrawTarget& dt, const
   };
   makePlane(kS, &ClipVertex::u, texW);
   makePlane(kT, &ClipVertex::v, texH);
-  planes[kQ] = plane(invW[0], invW[1], invW[2]);
+  if (perspective) planes[kQ] = plane(invW[0], invW[1], invW[2]);
 
   // One colour for the whole triangle (every vertex lit alike: sprites, effects, the fade)?
   auto sameColor = [](const ClipVertex& a, const ClipVertex& b) {
@@ -1214,8 +1214,10 @@ SetupResult SetupPolygon(const PipelineState& state, const DrawTarget& dt, const
 // leaves a whole row inside or outside.
 class EdgeWalker {
  public:
-  // Narrows [*xLimitL, *xLimitR] by the upright edges.
-  EdgeWalker(const Polygon& poly, int64_t* xLimitL, int64_t* xLimitR) {
+  // Starts at the polygon's first row; the column limits are narrowed by the upright edges.
+  explicit EdgeWalker(const Polygon& poly) : xLimitL_(poly.xLimitL), xLimitR_(poly.xLimitR) {
+    int64_t* xLimitL = &xLimitL_;
+    int64_t* xLimitR = &xLimitR_;
     for (int e = 0; e < poly.n; ++e) {
       const Edge& E = poly.edges[e];
       const int64_t C = E.dx * (poly.yStart * 256 - E.ay) + E.dy * E.ax;
@@ -1234,7 +1236,7 @@ class EdgeWalker {
       w.q = FloorDiv(N, w.K);
       w.r = N - w.q * w.K;
       const int64_t D = E.dx * 256;  // N's change per row
-      w.dq = FloorDiv(D, w.K);
+      w.dq = D == 0 ? 0 : FloorDiv(D, w.K);
       w.dr = D - w.dq * w.K;
       if (w.dq == 0 && w.dr == 0) {
         if (w.left) {
@@ -1272,6 +1274,10 @@ class EdgeWalker {
     }
   }
 
+  // The columns every row may cover.
+  int64_t XLimitL() const { return xLimitL_; }
+  int64_t XLimitR() const { return xLimitR_; }
+
  private:
   struct Flat {
     int64_t e = 0, de = 0;
@@ -1283,16 +1289,16 @@ class EdgeWalker {
   Flat flat_[4];
   Sloped sloped_[4];
   int flatCount_ = 0, slopedCount_ = 0;
+  int64_t xLimitL_, xLimitR_;
 };
 
 // Walks the rows of a polygon and hands each span to `op`. Rows go in batches, in two passes:
 // first op.Prepare for every non-empty row of the batch (the span's start values, double-precision
 // work whose latency would otherwise stall each row), then op.DrawBatch for all of them.
 template <typename SpanOp>
-void WalkRows(const Polygon& poly, SpanOp& op) {
+void WalkRows(const Polygon& poly, EdgeWalker& edges, SpanOp& op) {
   constexpr int kBatch = 32;
-  int64_t xLimitL = poly.xLimitL, xLimitR = poly.xLimitR;
-  EdgeWalker edges(poly, &xLimitL, &xLimitR);
+  const int64_t xLimitL = edges.XLimitL(), xLimitR = edges.XLimitR();
   if (xLimitL > xLimitR) return;
   typename SpanOp::Row rows[kBatch];
   for (int64_t y0 = poly.yStart; y0 <= poly.yEnd; y0 += kBatch) {
@@ -1375,19 +1381,10 @@ class UprightSpans {
     return true;
   }
 
-  UprightSpans(const Polygon& poly, const DrawTarget& dt) : poly_(poly), dt_(dt), ctx_(poly.ctx) {
-    // The span of every row: the polygon's columns cut by its upright edges.
-    for (int e = 0; e < 4; ++e) {
-      const Edge& E = poly.edges[e];
-      if (E.dy == 0) continue;
-      const int64_t N = E.dx * (poly.yStart * 256 - E.ay) + E.dy * E.ax - E.bias;
-      const int64_t q = FloorDiv(N, (E.dy < 0 ? -E.dy : E.dy) * 256);
-      if (E.dy < 0) {
-        xl_ = std::max(xl_, -q);
-      } else {
-        xr_ = std::min(xr_, q);
-      }
-    }
+  // The span of every row is the polygon's columns cut by its upright edges, as the edge walker
+  // has them.
+  UprightSpans(const Polygon& poly, const DrawTarget& dt, const EdgeWalker& edges)
+      : poly_(poly), dt_(dt), ctx_(poly.ctx), xl_(edges.XLimitL()), xr_(edges.XLimitR()) {
     if (xl_ > xr_) return;
     count_ = static_cast<int>(xr_ - xl_ + 1);
     const double xa = static_cast<double>(xl_);
@@ -1508,7 +1505,7 @@ class UprightSpans {
   const Polygon& poly_;
   const DrawTarget& dt_;
   const PixelContext& ctx_;
-  int64_t xl_ = poly_.xLimitL, xr_ = poly_.xLimitR;
+  int64_t xl_, xr_;
   int count_ = 0;
   int64_t z0_ = 0, s0_ = 0;
   bool sInside_ = false;
@@ -1699,18 +1696,19 @@ bool Pipeline::RasterPolygon(const ClipVertex* const* v, int n) {
     case SetupResult::kNothing: return true;
     case SetupResult::kDraw: break;
   }
+  EdgeWalker edges(poly);
   if (UprightSpans::Applies(poly, dt)) {
-    UprightSpans op(poly, dt);
-    if (!op.Empty()) WalkRows(poly, op);
+    UprightSpans op(poly, dt, edges);
+    if (!op.Empty()) WalkRows(poly, edges, op);
   } else if (poly.perspective) {
     PerspectiveSpans op(poly, dt);
-    WalkRows(poly, op);
+    WalkRows(poly, edges, op);
   } else if (poly.fastSpan) {
     AffineSpans<true> op(poly, dt);
-    WalkRows(poly, op);
+    WalkRows(poly, edges, op);
   } else {
     AffineSpans<false> op(poly, dt);
-    WalkRows(poly, op);
+    WalkRows(poly, edges, op);
   }
   return true;
 }
