@@ -8,7 +8,14 @@
 // share one w takes the perspective-correct path, pixel by pixel. Triangles of one colour on a
 // 565 target take fast loops (below) that give the same pixels as the general one: sprite rows
 // copied eight (or, with AVX2, sixteen) texels at a time, additive effects blended eight pixels at
-// a time, and the start values of rows worked out in batches ahead of their pixels.
+// a time, and the start values of rows worked out in batches ahead of their pixels. On rows whose
+// depth clear is still pending (see Surface) the fast loops test against the cleared value
+// without reading the buffer. RasterPaths can send everything through the general loop or keep
+// vector code off, which is how the tests compare the two.
+//
+// The shape: SetupPolygon (projection, culling, edges, planes, choice of loop), one row walker
+// (WalkRows over an EdgeWalker) and span operations it calls for each batch of rows
+// (UprightSpans, AffineSpans, PerspectiveSpans), which hand spans to the pixel loops.
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -1208,6 +1215,8 @@ SetupResult SetupPolygon(const PipelineState& state, const DrawTarget& dt, const
 
 // --- the row walker ----------------------------------------------------------------------------
 
+constexpr int kBatch = 32;  // rows prepared ahead of their pixels
+
 // Each sloped edge bounds the span on one side at x = floor(N / K) (or minus it), N growing by a
 // constant per row: walked exactly with quotient and remainder, no division per row. An upright
 // edge bounds every row at the same x and is taken into the column limits once; a horizontal edge
@@ -1297,7 +1306,6 @@ class EdgeWalker {
 // work whose latency would otherwise stall each row), then op.DrawBatch for all of them.
 template <typename SpanOp>
 void WalkRows(const Polygon& poly, EdgeWalker& edges, SpanOp& op) {
-  constexpr int kBatch = 32;
   const int64_t xLimitL = edges.XLimitL(), xLimitR = edges.XLimitR();
   if (xLimitL > xLimitR) return;
   typename SpanOp::Row rows[kBatch];
@@ -1438,7 +1446,7 @@ class UprightSpans {
     const bool allPassPending = TestPendingDepth(z0_, z0_, dt_.depth->PendingValue()) == PendingDepth::kAllPass;
     const size_t colorPitch = static_cast<size_t>(dt_.color->Pitch());
     const size_t depthPitch = static_cast<size_t>(dt_.depth->Pitch());
-    const uint16_t* src[32];
+    const uint16_t* src[kBatch];
     for (int k = 0; k < m;) {
       if (!rows[k].texels) {
         Draw(rows[k++]);
@@ -1450,7 +1458,7 @@ class UprightSpans {
         continue;
       }
       int end = k;
-      while (end < m && end - k < 32 && rows[end].texels && rows[end].y == rows[k].y + (end - k)) {
+      while (end < m && end - k < kBatch && rows[end].texels && rows[end].y == rows[k].y + (end - k)) {
         const int y = static_cast<int>(rows[end].y);
         const bool rowPending = !ctx_.zWrite && dt_.depth->RowPending(y);
         if (rowPending != pending) break;
