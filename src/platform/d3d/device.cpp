@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 #include "ddraw/ddraw_internal.h"
@@ -43,6 +44,154 @@ const DWORD kVertexStates[] = {
     D3DRENDERSTATE_NORMALIZENORMALS, D3DRENDERSTATE_DIFFUSEMATERIALSOURCE,
     D3DRENDERSTATE_SPECULARMATERIALSOURCE, D3DRENDERSTATE_AMBIENTMATERIALSOURCE,
     D3DRENDERSTATE_EMISSIVEMATERIALSOURCE, D3DRENDERSTATE_VERTEXBLEND, D3DRENDERSTATE_CLIPPLANEENABLE};
+
+// --- states the rasterizer does not implement -----------------------------------------------------
+// A caller's request the software rasterizer cannot honour is told once per state on the debug
+// output, with the state's name and the value asked for, so that new drawing code shows at once
+// what it asks of the platform. Values that ask for nothing the rasterizer does not do anyway
+// (Direct3D's defaults, Gouraud shading, solid fill, point sampling, ...) are not told.
+
+struct RenderStateInfo {
+  DWORD type;
+  const char* name;
+  // Whether the rasterizer draws what `value` asks for (implemented, or no request at all).
+  bool (*honoured)(DWORD value);
+};
+
+bool AnyValue(DWORD) { return true; }
+bool IsZero(DWORD value) { return value == 0; }
+bool IsTrue(DWORD value) { return value != FALSE; }
+bool IsBoolean(DWORD value) { return value == FALSE || value == TRUE; }
+bool IsZBufferType(DWORD value) { return value == D3DZB_FALSE || value == D3DZB_TRUE; }
+bool IsCompareFunc(DWORD value) { return value >= D3DCMP_NEVER && value <= D3DCMP_ALWAYS; }
+bool IsBlendFactor(DWORD value) { return value >= D3DBLEND_ZERO && value <= D3DBLEND_SRCALPHASAT; }
+bool IsCullMode(DWORD value) { return value >= D3DCULL_NONE && value <= D3DCULL_CCW; }
+bool IsSolid(DWORD value) { return value == D3DFILL_SOLID; }
+bool IsGouraud(DWORD value) { return value == D3DSHADE_GOURAUD; }
+bool IsAlways(DWORD value) { return value == D3DCMP_ALWAYS; }
+bool IsDiffuseSource(DWORD value) { return value == 1; }   // D3DMCS_COLOR1, the default
+bool IsSpecularSource(DWORD value) { return value == 2; }  // D3DMCS_COLOR2, the default
+
+const RenderStateInfo kRenderStates[] = {
+    {D3DRENDERSTATE_ANTIALIAS, "D3DRENDERSTATE_ANTIALIAS", IsZero},
+    {D3DRENDERSTATE_TEXTUREPERSPECTIVE, "D3DRENDERSTATE_TEXTUREPERSPECTIVE", IsTrue},  // always corrected
+    {D3DRENDERSTATE_ZENABLE, "D3DRENDERSTATE_ZENABLE", IsZBufferType},
+    {D3DRENDERSTATE_FILLMODE, "D3DRENDERSTATE_FILLMODE", IsSolid},
+    {D3DRENDERSTATE_SHADEMODE, "D3DRENDERSTATE_SHADEMODE", IsGouraud},
+    {D3DRENDERSTATE_LINEPATTERN, "D3DRENDERSTATE_LINEPATTERN", IsZero},
+    {D3DRENDERSTATE_ZWRITEENABLE, "D3DRENDERSTATE_ZWRITEENABLE", AnyValue},
+    {D3DRENDERSTATE_ALPHATESTENABLE, "D3DRENDERSTATE_ALPHATESTENABLE", IsZero},
+    {D3DRENDERSTATE_LASTPIXEL, "D3DRENDERSTATE_LASTPIXEL", AnyValue},  // no lines are drawn
+    {D3DRENDERSTATE_SRCBLEND, "D3DRENDERSTATE_SRCBLEND", IsBlendFactor},
+    {D3DRENDERSTATE_DESTBLEND, "D3DRENDERSTATE_DESTBLEND", IsBlendFactor},
+    {D3DRENDERSTATE_CULLMODE, "D3DRENDERSTATE_CULLMODE", IsCullMode},
+    {D3DRENDERSTATE_ZFUNC, "D3DRENDERSTATE_ZFUNC", IsCompareFunc},
+    {D3DRENDERSTATE_ALPHAREF, "D3DRENDERSTATE_ALPHAREF", AnyValue},   // only with the alpha test
+    {D3DRENDERSTATE_ALPHAFUNC, "D3DRENDERSTATE_ALPHAFUNC", IsAlways},
+    // A hint: the caps offer no dithering, and Direct3D lets such a device draw without it.
+    {D3DRENDERSTATE_DITHERENABLE, "D3DRENDERSTATE_DITHERENABLE", AnyValue},
+    {D3DRENDERSTATE_ALPHABLENDENABLE, "D3DRENDERSTATE_ALPHABLENDENABLE", AnyValue},
+    {D3DRENDERSTATE_FOGENABLE, "D3DRENDERSTATE_FOGENABLE", IsZero},
+    {D3DRENDERSTATE_SPECULARENABLE, "D3DRENDERSTATE_SPECULARENABLE", AnyValue},
+    {D3DRENDERSTATE_ZVISIBLE, "D3DRENDERSTATE_ZVISIBLE", IsZero},
+    {D3DRENDERSTATE_STIPPLEDALPHA, "D3DRENDERSTATE_STIPPLEDALPHA", IsZero},
+    {D3DRENDERSTATE_FOGCOLOR, "D3DRENDERSTATE_FOGCOLOR", AnyValue},  // only with fog
+    {D3DRENDERSTATE_FOGTABLEMODE, "D3DRENDERSTATE_FOGTABLEMODE", IsZero},
+    {D3DRENDERSTATE_EDGEANTIALIAS, "D3DRENDERSTATE_EDGEANTIALIAS", IsZero},
+    {D3DRENDERSTATE_COLORKEYENABLE, "D3DRENDERSTATE_COLORKEYENABLE", AnyValue},
+    {D3DRENDERSTATE_ZBIAS, "D3DRENDERSTATE_ZBIAS", IsZero},
+    {D3DRENDERSTATE_RANGEFOGENABLE, "D3DRENDERSTATE_RANGEFOGENABLE", IsZero},
+    {D3DRENDERSTATE_STENCILENABLE, "D3DRENDERSTATE_STENCILENABLE", IsZero},
+    {D3DRENDERSTATE_TEXTUREFACTOR, "D3DRENDERSTATE_TEXTUREFACTOR", AnyValue},  // only as a stage argument
+    {D3DRENDERSTATE_CLIPPING, "D3DRENDERSTATE_CLIPPING", AnyValue},  // always clipped
+    {D3DRENDERSTATE_LIGHTING, "D3DRENDERSTATE_LIGHTING", AnyValue},
+    {D3DRENDERSTATE_EXTENTS, "D3DRENDERSTATE_EXTENTS", IsZero},
+    {D3DRENDERSTATE_AMBIENT, "D3DRENDERSTATE_AMBIENT", AnyValue},
+    {D3DRENDERSTATE_FOGVERTEXMODE, "D3DRENDERSTATE_FOGVERTEXMODE", IsZero},
+    {D3DRENDERSTATE_COLORVERTEX, "D3DRENDERSTATE_COLORVERTEX", IsTrue},
+    {D3DRENDERSTATE_LOCALVIEWER, "D3DRENDERSTATE_LOCALVIEWER", IsTrue},
+    {D3DRENDERSTATE_NORMALIZENORMALS, "D3DRENDERSTATE_NORMALIZENORMALS", IsBoolean},  // always normalized
+    {D3DRENDERSTATE_COLORKEYBLENDENABLE, "D3DRENDERSTATE_COLORKEYBLENDENABLE", IsZero},
+    {D3DRENDERSTATE_DIFFUSEMATERIALSOURCE, "D3DRENDERSTATE_DIFFUSEMATERIALSOURCE", IsDiffuseSource},
+    {D3DRENDERSTATE_SPECULARMATERIALSOURCE, "D3DRENDERSTATE_SPECULARMATERIALSOURCE", IsSpecularSource},
+    {D3DRENDERSTATE_AMBIENTMATERIALSOURCE, "D3DRENDERSTATE_AMBIENTMATERIALSOURCE", IsZero},
+    {D3DRENDERSTATE_EMISSIVEMATERIALSOURCE, "D3DRENDERSTATE_EMISSIVEMATERIALSOURCE", IsZero},
+    {D3DRENDERSTATE_VERTEXBLEND, "D3DRENDERSTATE_VERTEXBLEND", IsZero},
+    {D3DRENDERSTATE_CLIPPLANEENABLE, "D3DRENDERSTATE_CLIPPLANEENABLE", IsZero},
+};
+
+// The name of a render state and whether `value` asks for something not drawn. The eight
+// texture wrap states and states without a name here ask for something unless they are 0.
+bool RenderStateIgnored(DWORD type, DWORD value, char* name, size_t size) {
+  for (const RenderStateInfo& info : kRenderStates) {
+    if (info.type != type) continue;
+    std::snprintf(name, size, "%s", info.name);
+    return !info.honoured(value);
+  }
+  if (type >= D3DRENDERSTATE_WRAP0 && type < D3DRENDERSTATE_WRAP0 + 8) {
+    std::snprintf(name, size, "D3DRENDERSTATE_WRAP%lu", static_cast<unsigned long>(type - D3DRENDERSTATE_WRAP0));
+  } else {
+    std::snprintf(name, size, "render state %lu", static_cast<unsigned long>(type));
+  }
+  return value != 0;
+}
+
+const char* StageStateName(DWORD type) {
+  switch (type) {
+    case D3DTSS_COLOROP: return "D3DTSS_COLOROP";
+    case D3DTSS_COLORARG1: return "D3DTSS_COLORARG1";
+    case D3DTSS_COLORARG2: return "D3DTSS_COLORARG2";
+    case D3DTSS_ALPHAOP: return "D3DTSS_ALPHAOP";
+    case D3DTSS_ALPHAARG1: return "D3DTSS_ALPHAARG1";
+    case D3DTSS_ALPHAARG2: return "D3DTSS_ALPHAARG2";
+    case D3DTSS_TEXCOORDINDEX: return "D3DTSS_TEXCOORDINDEX";
+    case D3DTSS_ADDRESSU: return "D3DTSS_ADDRESSU";
+    case D3DTSS_ADDRESSV: return "D3DTSS_ADDRESSV";
+    case D3DTSS_BORDERCOLOR: return "D3DTSS_BORDERCOLOR";
+    case D3DTSS_MAGFILTER: return "D3DTSS_MAGFILTER";
+    case D3DTSS_MINFILTER: return "D3DTSS_MINFILTER";
+    case D3DTSS_MIPFILTER: return "D3DTSS_MIPFILTER";
+    case D3DTSS_MIPMAPLODBIAS: return "D3DTSS_MIPMAPLODBIAS";
+    case D3DTSS_MAXMIPLEVEL: return "D3DTSS_MAXMIPLEVEL";
+    case D3DTSS_MAXANISOTROPY: return "D3DTSS_MAXANISOTROPY";
+    case D3DTSS_TEXTURETRANSFORMFLAGS: return "D3DTSS_TEXTURETRANSFORMFLAGS";
+    default: return nullptr;
+  }
+}
+
+// Whether a texture-stage state asks for something the rasterizer does not draw. Only stage 0
+// exists: a later stage asks for something when it is switched on.
+bool StageStateIgnored(DWORD stage, DWORD type, DWORD value) {
+  const bool op = type == D3DTSS_COLOROP || type == D3DTSS_ALPHAOP;
+  if (stage != 0) return op && value != D3DTOP_DISABLE;
+  switch (type) {
+    case D3DTSS_COLOROP:
+    case D3DTSS_ALPHAOP:
+      return !(value == D3DTOP_DISABLE || value == D3DTOP_SELECTARG1 || value == D3DTOP_SELECTARG2 ||
+               value == D3DTOP_MODULATE || value == D3DTOP_BLENDDIFFUSEALPHA);
+    case D3DTSS_COLORARG1:
+    case D3DTSS_COLORARG2:
+    case D3DTSS_ALPHAARG1:
+    case D3DTSS_ALPHAARG2:
+      return !(value == D3DTA_DIFFUSE || value == D3DTA_CURRENT || value == D3DTA_TEXTURE);
+    case D3DTSS_ADDRESSU:
+    case D3DTSS_ADDRESSV:
+      return !(value == D3DTADDRESS_WRAP || value == D3DTADDRESS_MIRROR || value == D3DTADDRESS_CLAMP);
+    case D3DTSS_MAGFILTER: return value != D3DTFG_POINT;
+    case D3DTSS_MINFILTER: return value != D3DTFN_POINT;
+    case D3DTSS_MIPFILTER: return value != D3DTFP_NONE;
+    case D3DTSS_BORDERCOLOR: return false;  // only with border addressing
+    case D3DTSS_MAXANISOTROPY: return value > 1;
+    default: return value != 0;  // TEXCOORDINDEX, LOD bias, mip level, texture transforms
+  }
+}
+
+void TellIgnored(const char* what, DWORD value) {
+  char text[192];
+  std::snprintf(text, sizeof(text), "Direct3D: %s = %lu (0x%lX) is not implemented by the software renderer; ignored\n",
+                what, static_cast<unsigned long>(value), static_cast<unsigned long>(value));
+  OutputDebugStringA(text);
+}
 
 bool ValidTransform(DWORD type) {
   return type == D3DTRANSFORMSTATE_WORLD || type == D3DTRANSFORMSTATE_VIEW || type == D3DTRANSFORMSTATE_PROJECTION;
@@ -459,6 +608,13 @@ HRESULT Device::CreateStateBlock(D3DSTATEBLOCKTYPE type, LPDWORD handle) {
 
 void Device::ApplyRenderState(DWORD type, DWORD value) {
   renderStates_[type] = value;
+  if (!toldRenderStates_[type]) {
+    char name[64];
+    if (RenderStateIgnored(type, value, name, sizeof(name))) {
+      toldRenderStates_[type] = true;
+      TellIgnored(name, value);
+    }
+  }
   raster::PipelineState& s = pipeline_.state;
   switch (type) {
     case D3DRENDERSTATE_ZENABLE: s.zEnable = value != D3DZB_FALSE; break;
@@ -483,6 +639,19 @@ void Device::ApplyStageState(DWORD stage, DWORD type, DWORD value) {
     return;
   }
   stageStates_[stage][type] = value;
+  const size_t told = static_cast<size_t>(stage) * VZ_D3D_MAXSTAGESTATES + type;
+  if (!toldStageStates_[told] && StageStateIgnored(stage, type, value)) {
+    toldStageStates_[told] = true;
+    char what[96];
+    const char* name = StageStateName(type);
+    if (name) {
+      std::snprintf(what, sizeof(what), "texture stage %lu %s", static_cast<unsigned long>(stage), name);
+    } else {
+      std::snprintf(what, sizeof(what), "texture stage %lu state %lu", static_cast<unsigned long>(stage),
+                    static_cast<unsigned long>(type));
+    }
+    TellIgnored(what, value);
+  }
   if (stage != 0) return;
   raster::StageState& st = pipeline_.state.stage;
   switch (type) {
@@ -562,6 +731,15 @@ void Device::RebuildLights() {
 }
 
 void Device::ApplyTexture(DWORD stage, IDirectDrawSurface7* texture) {
+  if (texture && stage != 0 && !toldTextures_[stage]) {
+    // Only stage 0 is drawn with.
+    toldTextures_[stage] = true;
+    char text[128];
+    std::snprintf(text, sizeof(text),
+                  "Direct3D: a texture on stage %lu is not implemented by the software renderer; ignored\n",
+                  static_cast<unsigned long>(stage));
+    OutputDebugStringA(text);
+  }
   if (texture) texture->AddRef();
   if (textures_[stage]) textures_[stage]->Release();
   textures_[stage] = texture;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <atomic>
+#include <bitset>
 #include <map>
 #include <memory>
 #include <utility>
@@ -123,6 +124,10 @@ class Device final : public IDirect3DDevice7 {
   DWORD nextBlock_ = 1;
   std::unique_ptr<StateBlock> recording_;
   raster::Pipeline pipeline_;
+  // States already told on the debug output as not implemented (once per state).
+  std::bitset<D3D_MAXRENDERSTATES> toldRenderStates_;
+  std::bitset<D3DDP_MAXTEXCOORD * VZ_D3D_MAXSTAGESTATES> toldStageStates_;
+  std::bitset<D3DDP_MAXTEXCOORD> toldTextures_;
 };
 
 }  // namespace d3d

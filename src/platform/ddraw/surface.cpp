@@ -2,6 +2,7 @@
 // clippers and Blt. A surface owns its memory: it keeps working (and Release stays safe) after
 // the DirectDraw object that made it is gone.
 #include <cstring>
+#include <typeinfo>
 
 #include "ddraw_internal.h"
 #include "ddraw_objects.h"
@@ -24,7 +25,12 @@ bool Inverted(const RECT& r) { return r.right <= r.left || r.bottom <= r.top; }
 
 }  // namespace
 
-DrawSurface* FromInterface(IDirectDrawSurface7* surface) { return dynamic_cast<DrawSurface*>(surface); }
+// Every surface the game holds is one of ours (DrawSurface is final): its exact type is checked,
+// which costs a compare, instead of a search of the class hierarchy on every blit and draw.
+DrawSurface* FromInterface(IDirectDrawSurface7* surface) {
+  if (!surface || typeid(*surface) != typeid(DrawSurface)) return nullptr;
+  return static_cast<DrawSurface*>(surface);
+}
 
 DrawSurface::DrawSurface(std::shared_ptr<DisplayLink> link, int width, int height, const raster::PixelFormat& format,
                          DWORD caps, DWORD caps2, uint64_t videoBytes, HWND window)

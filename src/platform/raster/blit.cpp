@@ -5,6 +5,14 @@
 #include <cstring>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+#if defined(__SSE2__) && defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+#include <immintrin.h>
+#define VZ_BLIT_AVX2 1
+#endif
+
 namespace raster {
 namespace {
 
@@ -87,6 +95,84 @@ void BlitRows(Surface& dest, const Rect& visible, const Rect& destRect, const Su
   }
 }
 
+// A keyed copy of one row at its own size: every source pixel that is not the key replaces the
+// destination pixel. The vector loops work in blocks and end on a block that finishes at the
+// row's end, overlapping the one before: a pixel done twice comes out the same, as the source is
+// never the destination (a copy within one surface reads from a snapshot).
+template <typename Pixel>
+void KeyedRowScalar(Pixel* dest, const Pixel* source, int count, Pixel key) {
+  for (int i = 0; i < count; ++i) {
+    const Pixel p = source[i];
+    if (p != key) dest[i] = p;
+  }
+}
+
+#if defined(__SSE2__)
+template <typename Pixel>
+void KeyedRowSse2(Pixel* dest, const Pixel* source, int count, Pixel key) {
+  constexpr int kLanes = 16 / sizeof(Pixel);
+  if (count < kLanes) {
+    KeyedRowScalar(dest, source, count, key);
+    return;
+  }
+  const __m128i vkey = sizeof(Pixel) == 2 ? _mm_set1_epi16(static_cast<short>(key)) : _mm_set1_epi32(static_cast<int>(key));
+  for (int at = 0;;) {
+    const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + at));
+    const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dest + at));
+    const __m128i keyed = sizeof(Pixel) == 2 ? _mm_cmpeq_epi16(s, vkey) : _mm_cmpeq_epi32(s, vkey);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dest + at), _mm_or_si128(_mm_and_si128(keyed, d), _mm_andnot_si128(keyed, s)));
+    if (at + kLanes == count) break;
+    at = std::min(at + kLanes, count - kLanes);
+  }
+}
+#endif
+
+#if defined(VZ_BLIT_AVX2)
+template <typename Pixel>
+__attribute__((target("avx2"))) void KeyedRowAvx2(Pixel* dest, const Pixel* source, int count, Pixel key) {
+  constexpr int kLanes = 32 / sizeof(Pixel);
+  if (count < kLanes) {
+    KeyedRowSse2(dest, source, count, key);
+    return;
+  }
+  const __m256i vkey =
+      sizeof(Pixel) == 2 ? _mm256_set1_epi16(static_cast<short>(key)) : _mm256_set1_epi32(static_cast<int>(key));
+  for (int at = 0;;) {
+    const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(source + at));
+    const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dest + at));
+    const __m256i keyed = sizeof(Pixel) == 2 ? _mm256_cmpeq_epi16(s, vkey) : _mm256_cmpeq_epi32(s, vkey);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dest + at), _mm256_blendv_epi8(s, d, keyed));
+    if (at + kLanes == count) break;
+    at = std::min(at + kLanes, count - kLanes);
+  }
+}
+
+bool HasAvx2() {
+  static const bool has = __builtin_cpu_supports("avx2");
+  return has;
+}
+#endif
+
+// Keyed copy of the visible rows of a same-size, same-format, unmirrored blit.
+template <typename Pixel>
+void KeyedCopy(Surface& dest, const Rect& visible, const Rect& destRect, const Surface& from, const Rect& fromRect,
+               uint32_t key) {
+  void (*row)(Pixel*, const Pixel*, int, Pixel) = KeyedRowScalar<Pixel>;
+#if defined(__SSE2__)
+  const uint32_t simd = CurrentRasterPaths().simd;
+  if (simd & kSimdSse2) row = KeyedRowSse2<Pixel>;
+#if defined(VZ_BLIT_AVX2)
+  if ((simd & kSimdAll) == kSimdAll && HasAvx2()) row = KeyedRowAvx2<Pixel>;
+#endif
+#endif
+  const int sx = fromRect.left + (visible.left - destRect.left);
+  for (int y = visible.top; y < visible.bottom; ++y) {
+    const int sy = fromRect.top + (y - destRect.top);
+    row(reinterpret_cast<Pixel*>(dest.Row(y)) + visible.left, reinterpret_cast<const Pixel*>(from.Row(sy)) + sx,
+        visible.Width(), static_cast<Pixel>(key));
+  }
+}
+
 }  // namespace
 
 Rect Bounds(const Surface& surface) { return Rect{0, 0, surface.Width(), surface.Height()}; }
@@ -143,11 +229,26 @@ bool Blit(Surface& dest, const Rect& destRect, const Surface& source, const Rect
   if (dw == sw && dh == sh && sameFormat && !options.useSourceKey && !options.mirrorLeftRight &&
       !options.mirrorUpDown) {
     const size_t rowBytes = static_cast<size_t>(visible.Width()) * bpp;
+    // Whole rows are overwritten: a fill still pending there need not be written first.
+    if (visible.left == 0 && visible.right == dest.Width()) dest.OverwriteRows(visible.top, visible.bottom);
     for (int y = visible.top; y < visible.bottom; ++y) {
       const int sy = fromRect.top + (y - destRect.top);
       const int sx = fromRect.left + (visible.left - destRect.left);
       std::memcpy(dest.Row(y) + static_cast<size_t>(visible.left) * bpp,
                   from->Row(sy) + static_cast<size_t>(sx) * bpp, rowBytes);
+    }
+    return true;
+  }
+
+  const uint32_t keyMask = PixelMask(from->Format());
+  const uint32_t key = options.sourceKey & keyMask;
+  // Keyed copy at the same size (the game's sprites and blocks).
+  if (dw == sw && dh == sh && sameFormat && (bpp == 2 || bpp == 4) && options.useSourceKey &&
+      !options.mirrorLeftRight && !options.mirrorUpDown && !CurrentRasterPaths().referenceOnly) {
+    if (bpp == 2) {
+      KeyedCopy<uint16_t>(dest, visible, destRect, *from, fromRect, key);
+    } else {
+      KeyedCopy<uint32_t>(dest, visible, destRect, *from, fromRect, key);
     }
     return true;
   }
@@ -159,8 +260,6 @@ bool Blit(Surface& dest, const Rect& destRect, const Surface& source, const Rect
     if (options.mirrorLeftRight) offset = sw - 1 - offset;
     columns[static_cast<size_t>(x - visible.left)] = fromRect.left + offset;
   }
-  const uint32_t keyMask = PixelMask(from->Format());
-  const uint32_t key = options.sourceKey & keyMask;
   if (sameFormat && bpp == 2) {
     BlitRows<uint16_t>(dest, visible, destRect, *from, fromRect, columns, options, key);
     return true;

@@ -84,12 +84,10 @@ void Pipeline::ProcessVertices(uint32_t fvf, const uint8_t* vertices, uint32_t c
   const Matrix wvp = Multiply(worldView, state.projection);
   const bool lit = state.lighting && (fvf & kFvfNormal);
 
-  // Lights in view space; lighting happens there, with the viewer at the origin.
-  struct ViewLight {
-    Vec3 toLight;
-    ColorF diffuse, specular;
-  };
-  std::vector<ViewLight> viewLights;
+  // Lights in view space; lighting happens there, with the viewer at the origin. The list is
+  // kept from draw to draw so that a draw allocates nothing.
+  std::vector<ViewLight>& viewLights = viewLights_;
+  viewLights.clear();
   ColorF ambient{((state.ambient >> 16) & 0xFF) / 255.0f, ((state.ambient >> 8) & 0xFF) / 255.0f,
                  (state.ambient & 0xFF) / 255.0f, 0};
   if (lit) {

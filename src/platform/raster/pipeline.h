@@ -158,13 +158,15 @@ class Pipeline {
   DrawResult Draw(Surface* target, Surface* depth, uint32_t type, uint32_t fvf, const void* vertices,
                   uint32_t vertexCount, const uint16_t* indices = nullptr, uint32_t indexCount = 0);
 
- private:
+  // A vertex after transform and lighting.
   struct ClipVertex {
     float x, y, z, w;                 // clip space
     float r, g, b, a;                 // diffuse 0..255
     float sr, sg, sb;                 // specular 0..255
     float u, v;                       // texture coordinates
   };
+
+ private:
   void ProcessVertices(uint32_t fvf, const uint8_t* vertices, uint32_t count);
   void DrawTriangle(const ClipVertex& a, const ClipVertex& b, const ClipVertex& c);
   void DrawQuad(const ClipVertex& a, const ClipVertex& b, const ClipVertex& c, const ClipVertex& d);
@@ -172,7 +174,12 @@ class Pipeline {
   // Answers false, drawing nothing, for a quad that must go as two triangles.
   bool RasterPolygon(const ClipVertex* const* v, int n);
 
+  struct ViewLight {
+    Vec3 toLight;
+    ColorF diffuse, specular;
+  };
   std::vector<ClipVertex> processed_;
+  std::vector<ViewLight> viewLights_;
   // Per-draw context.
   Surface* target_ = nullptr;
   Surface* depth_ = nullptr;

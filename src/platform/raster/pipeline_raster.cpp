@@ -8,7 +8,14 @@
 // share one w takes the perspective-correct path, pixel by pixel. Triangles of one colour on a
 // 565 target take fast loops (below) that give the same pixels as the general one: sprite rows
 // copied eight (or, with AVX2, sixteen) texels at a time, additive effects blended eight pixels at
-// a time, and the start values of rows worked out in batches ahead of their pixels.
+// a time, and the start values of rows worked out in batches ahead of their pixels. On rows whose
+// depth clear is still pending (see Surface) the fast loops test against the cleared value
+// without reading the buffer. RasterPaths can send everything through the general loop or keep
+// vector code off, which is how the tests compare the two.
+//
+// The shape: SetupPolygon (projection, culling, edges, planes, choice of loop), one row walker
+// (WalkRows over an EdgeWalker) and span operations it calls for each batch of rows
+// (UprightSpans, AffineSpans, PerspectiveSpans), which hand spans to the pixel loops.
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -77,12 +84,14 @@ Channel Describe(uint32_t mask) {
 }
 
 struct Format {
-  Channel r, g, b, a;
+  // R5G6B5 unless described otherwise (set without work: contexts are made for every polygon).
+  Channel r{11, 5}, g{5, 6}, b{0, 5}, a;
   uint32_t bytes = 2;
-  uint32_t colorMask = 0;
+  uint32_t colorMask = 0xFFFF;
   bool hasAlpha = false;
-  bool is565 = false;
+  bool is565 = true;
 
+  Format() = default;
   explicit Format(const PixelFormat& f) {
     r = Describe(f.rMask);
     g = Describe(f.gMask);
@@ -94,6 +103,35 @@ struct Format {
     is565 = f == PixelFormat::R5G6B5();
   }
 };
+
+// A pixel format described once: draws ask for the same few formats again and again, so the
+// descriptions of the last ones are kept (per thread, as draws on different threads may meet).
+const Format& Described(const PixelFormat& f) {
+  struct Entry {
+    PixelFormat key;
+    Format format;
+  };
+  constexpr int kEntries = 4;
+  thread_local Entry entries[kEntries];
+  thread_local int used = 0, next = 0;
+  for (int i = 0; i < used; ++i) {
+    if (entries[i].key == f) return entries[i].format;
+  }
+  Entry& e = entries[next];
+  next = (next + 1) % kEntries;
+  used = std::max(used, next == 0 ? kEntries : next);
+  e.key = f;
+  e.format = Format(f);
+  return e.format;
+}
+
+// llround without the library call: rounds half away from zero, the same for every double it is
+// given here (|x| < 2^62; the difference of x and its truncation is exact).
+inline int64_t RoundHalfAway(double x) {
+  const int64_t t = static_cast<int64_t>(x);
+  const double rest = x - static_cast<double>(t);
+  return t + (rest >= 0.5 ? 1 : 0) - (rest <= -0.5 ? 1 : 0);
+}
 
 struct Rgba {
   uint32_t r, g, b, a;
@@ -181,6 +219,27 @@ inline uint32_t BlendChannel(uint32_t s, uint32_t sf, uint32_t d, uint32_t df) {
   return v > 255 ? 255 : v;
 }
 
+// The framebuffer blend of colour `c` onto the target's colour `d`, any pair of factors.
+inline Rgba Blend(uint32_t srcBlend, uint32_t destBlend, const Rgba& c, const Rgba& d) {
+  const uint32_t sfR = BlendFactorValue(srcBlend, c.r, c.a, d.r, d.a, false);
+  const uint32_t sfG = BlendFactorValue(srcBlend, c.g, c.a, d.g, d.a, false);
+  const uint32_t sfB = BlendFactorValue(srcBlend, c.b, c.a, d.b, d.a, false);
+  const uint32_t sfA = BlendFactorValue(srcBlend, c.a, c.a, d.a, d.a, true);
+  const uint32_t dfR = BlendFactorValue(destBlend, c.r, c.a, d.r, d.a, false);
+  const uint32_t dfG = BlendFactorValue(destBlend, c.g, c.a, d.g, d.a, false);
+  const uint32_t dfB = BlendFactorValue(destBlend, c.b, c.a, d.b, d.a, false);
+  const uint32_t dfA = BlendFactorValue(destBlend, c.a, c.a, d.a, d.a, true);
+  return {BlendChannel(c.r, sfR, d.r, dfR), BlendChannel(c.g, sfG, d.g, dfG), BlendChannel(c.b, sfB, d.b, dfB),
+          BlendChannel(c.a, sfA, d.a, dfA)};
+}
+
+// The specular colour added after the texture stage, each channel cut to 255.
+inline void AddSpecular(Rgba* c, uint32_t r, uint32_t g, uint32_t b) {
+  c->r = std::min<uint32_t>(255, c->r + r);
+  c->g = std::min<uint32_t>(255, c->g + g);
+  c->b = std::min<uint32_t>(255, c->b + b);
+}
+
 int64_t FloorDiv(int64_t a, int64_t b) {  // b > 0
   int64_t q = a / b;
   if ((a % b != 0) && (a < 0)) --q;
@@ -208,8 +267,8 @@ struct SpanValues {
 // Everything the pixel loop needs that stays fixed for a draw.
 struct PixelContext {
   const PipelineState* state = nullptr;
-  Format target{PixelFormat::R5G6B5()};
-  Format texture{PixelFormat::R5G6B5()};
+  Format target;
+  Format texture;
   const Surface* tex = nullptr;
   int texW = 0, texH = 0;
   uint32_t keyMasked = 0;
@@ -219,6 +278,7 @@ struct PixelContext {
   uint32_t depthBytes = 2;
   bool blend = false;
   bool specular = false;
+  uint32_t simd = kSimdAll;  // vector loops allowed (SimdFeature bits)
 };
 
 // Texture stage 0 for one pixel; `t` is the texel (unused without a texture).
@@ -292,23 +352,10 @@ void ShadeSpanGeneral(const PixelContext& ctx, uint8_t* color, uint8_t* depth, i
       }
       Rgba c = Stage(ctx, texel, diffuse);
       if (ctx.specular) {
-        c.r = std::min<uint32_t>(255, c.r + static_cast<uint32_t>(v.sr >> kColorFrac));
-        c.g = std::min<uint32_t>(255, c.g + static_cast<uint32_t>(v.sg >> kColorFrac));
-        c.b = std::min<uint32_t>(255, c.b + static_cast<uint32_t>(v.sb >> kColorFrac));
+        AddSpecular(&c, static_cast<uint32_t>(v.sr >> kColorFrac), static_cast<uint32_t>(v.sg >> kColorFrac),
+                    static_cast<uint32_t>(v.sb >> kColorFrac));
       }
-      if (ctx.blend) {
-        const Rgba d = Unpack(Read(color, cb), ctx.target);
-        const uint32_t sfR = BlendFactorValue(st.srcBlend, c.r, c.a, d.r, d.a, false);
-        const uint32_t sfG = BlendFactorValue(st.srcBlend, c.g, c.a, d.g, d.a, false);
-        const uint32_t sfB = BlendFactorValue(st.srcBlend, c.b, c.a, d.b, d.a, false);
-        const uint32_t sfA = BlendFactorValue(st.srcBlend, c.a, c.a, d.a, d.a, true);
-        const uint32_t dfR = BlendFactorValue(st.destBlend, c.r, c.a, d.r, d.a, false);
-        const uint32_t dfG = BlendFactorValue(st.destBlend, c.g, c.a, d.g, d.a, false);
-        const uint32_t dfB = BlendFactorValue(st.destBlend, c.b, c.a, d.b, d.a, false);
-        const uint32_t dfA = BlendFactorValue(st.destBlend, c.a, c.a, d.a, d.a, true);
-        c = {BlendChannel(c.r, sfR, d.r, dfR), BlendChannel(c.g, sfG, d.g, dfG), BlendChannel(c.b, sfB, d.b, dfB),
-             BlendChannel(c.a, sfA, d.a, dfA)};
-      }
+      if (ctx.blend) c = Blend(st.srcBlend, st.destBlend, c, Unpack(Read(color, cb), ctx.target));
       Write(color, cb, Pack(c, ctx.target));
       if (ctx.zWrite) Write(depth, ctx.depthBytes, zq);
     }
@@ -437,37 +484,54 @@ void AddSpan565(const PixelContext& ctx, uint16_t* color, uint16_t* depth, int c
   };
   int i = 0;
 #if defined(__SSE2__)
-  if (!zTest || zFits) {
+  if ((!zTest || zFits) && (ctx.simd & kSimdSse2)) {
     const __m128i vMask = _mm_set1_epi16(static_cast<short>(colorMask)), vKey = _mm_set1_epi16(static_cast<short>(key));
     const __m128i zero = _mm_setzero_si128(), ones = _mm_set1_epi16(-1);
     // Depth of one value along the span (the usual flat effect) is set once, not per pixel.
     const bool zFlat = zStep == 0;
     const __m128i zConst = _mm_set1_epi16(static_cast<short>(z >> kDepthFrac));
-    for (; i + 8 <= count; i += 8) {
+    // Eight pixels from `at`, lanes set in `done` left as they are.
+    auto eight = [&](int at, int64_t bz, int64_t bs, int64_t bt, __m128i done) {
       // Eight texels into eight lanes (the lane of an insert must be a constant, hence the macro).
       __m128i tex = zero, zq = zConst;
-#define VZ_GATHER(k)                                                                      \
-  tex = _mm_insert_epi16(tex, texel(s, t), k);                                            \
-  if (zTest && !zFlat) zq = _mm_insert_epi16(zq, static_cast<int>(z >> kDepthFrac), k); \
-  z += zStep;                                                                             \
-  s += sStep;                                                                             \
-  t += tStep;
+#define VZ_GATHER(k)                                                                        \
+  tex = _mm_insert_epi16(tex, texel(bs, bt), k);                                            \
+  if (zTest && !zFlat) zq = _mm_insert_epi16(zq, static_cast<int>(bz >> kDepthFrac), k); \
+  bz += zStep;                                                                              \
+  bs += sStep;                                                                              \
+  bt += tStep;
       VZ_GATHER(0) VZ_GATHER(1) VZ_GATHER(2) VZ_GATHER(3) VZ_GATHER(4) VZ_GATHER(5) VZ_GATHER(6) VZ_GATHER(7)
 #undef VZ_GATHER
-      __m128i drop = colorKey ? _mm_cmpeq_epi16(_mm_and_si128(tex, vMask), vKey) : zero;
+      __m128i drop = colorKey ? _mm_or_si128(_mm_cmpeq_epi16(_mm_and_si128(tex, vMask), vKey), done) : done;
       __m128i stored = zero;
       if (zTest) {
-        stored = _mm_loadu_si128(reinterpret_cast<const __m128i*>(depth + i));
+        stored = _mm_loadu_si128(reinterpret_cast<const __m128i*>(depth + at));
         // zq <= stored  <=>  the saturating difference zq - stored is 0
         drop = _mm_or_si128(drop, _mm_andnot_si128(_mm_cmpeq_epi16(_mm_subs_epu16(zq, stored), zero), ones));
       }
-      const __m128i old = _mm_loadu_si128(reinterpret_cast<const __m128i*>(color + i));
+      const __m128i old = _mm_loadu_si128(reinterpret_cast<const __m128i*>(color + at));
       const __m128i sum = AddSaturate565x8(tex, old);
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(color + i),
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(color + at),
                        _mm_or_si128(_mm_and_si128(drop, old), _mm_andnot_si128(drop, sum)));
       if (zWrite) {
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(depth + i),
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(depth + at),
                          _mm_or_si128(_mm_and_si128(drop, stored), _mm_andnot_si128(drop, zq)));
+      }
+    };
+    // Blocks of eight; the last few pixels go as the last eight of the span, the lanes already
+    // blended kept as they are (an additive blend must not be done twice): no scalar tail.
+    if (count >= 8) {
+      const __m128i lanes = _mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7);
+      for (;;) {
+        const int at = std::min(i, count - 8), back = i - at;
+        const __m128i done = _mm_cmplt_epi16(lanes, _mm_set1_epi16(static_cast<short>(back)));
+        eight(at, z - back * zStep, s - back * sStep, t - back * tStep, done);
+        const int advanced = 8 - back;
+        i += advanced;
+        if (i >= count) return;
+        z += advanced * zStep;
+        s += advanced * sStep;
+        t += advanced * tStep;
       }
     }
   }
@@ -485,12 +549,12 @@ void AddSpan565(const PixelContext& ctx, uint16_t* color, uint16_t* depth, int c
 // A sprite row drawn at its own size: texel i of the row lands on pixel i, at one depth. Eight
 // pixels at a time where the processor has SSE2 (keyed, depth-tested and converted alike). The
 // depth `zq` must fit 16 bits, as the vector compare works on 16-bit lanes.
-template <int kKind, bool kZTest, bool kZWrite>
+template <int kKind, bool kZTest, bool kZWrite, bool kVector = true>
 void CopySpanOneToOne(uint16_t* color, uint16_t* depth, int count, const uint16_t* src, uint32_t zq, uint32_t mask,
                       uint32_t key) {
   int i = 0;
 #if defined(__SSE2__)
-  if (kKind == kTex565 || kKind == kTex1555 || kKind == kTex555) {
+  if (kVector && (kKind == kTex565 || kKind == kTex1555 || kKind == kTex555)) {
     const __m128i vmask = _mm_set1_epi16(static_cast<short>(mask));
     const __m128i vkey = _mm_set1_epi16(static_cast<short>(key));
     const __m128i vz = _mm_set1_epi16(static_cast<short>(zq));
@@ -588,24 +652,166 @@ bool HasAvx2() {
 typedef void (*OneToOneFn)(uint16_t*, uint16_t*, int, const uint16_t*, uint32_t, uint32_t, uint32_t);
 
 template <int kKind>
-OneToOneFn PickOneToOneOf(bool zTest, bool zWrite) {
+OneToOneFn PickOneToOneOf(bool zTest, bool zWrite, uint32_t simd) {
 #if defined(VZ_RASTER_AVX2)
-  if ((kKind == kTex565 || kKind == kTex1555 || kKind == kTex555) && HasAvx2()) {
+  // The AVX2 loop hands short spans to the SSE2 one: it needs both.
+  if ((kKind == kTex565 || kKind == kTex1555 || kKind == kTex555) && (simd & kSimdAll) == kSimdAll && HasAvx2()) {
     if (!zTest) return CopySpanOneToOneAvx2<kKind, false, false>;
     return zWrite ? CopySpanOneToOneAvx2<kKind, true, true> : CopySpanOneToOneAvx2<kKind, true, false>;
   }
 #endif
+  if (!(simd & kSimdSse2)) {
+    if (!zTest) return CopySpanOneToOne<kKind, false, false, false>;
+    return zWrite ? CopySpanOneToOne<kKind, true, true, false> : CopySpanOneToOne<kKind, true, false, false>;
+  }
   if (!zTest) return CopySpanOneToOne<kKind, false, false>;
   return zWrite ? CopySpanOneToOne<kKind, true, true> : CopySpanOneToOne<kKind, true, false>;
 }
 
-OneToOneFn PickOneToOne(int kind, bool zTest, bool zWrite) {
+OneToOneFn PickOneToOne(int kind, bool zTest, bool zWrite, uint32_t simd) {
   switch (kind) {
-    case kTex565: return PickOneToOneOf<kTex565>(zTest, zWrite);
-    case kTex1555: return PickOneToOneOf<kTex1555>(zTest, zWrite);
-    case kTex555: return PickOneToOneOf<kTex555>(zTest, zWrite);
-    case kTex4444: return PickOneToOneOf<kTex4444>(zTest, zWrite);
+    case kTex565: return PickOneToOneOf<kTex565>(zTest, zWrite, simd);
+    case kTex1555: return PickOneToOneOf<kTex1555>(zTest, zWrite, simd);
+    case kTex555: return PickOneToOneOf<kTex555>(zTest, zWrite, simd);
+    case kTex4444: return PickOneToOneOf<kTex4444>(zTest, zWrite, simd);
     default: return nullptr;
+  }
+}
+
+// Rows of an upright sprite copy in one call: `rows` rows one pitch apart, texel row r from
+// src[r], every row at depth zq (a depth pointer of null goes with no depth test or write).
+typedef void (*OneToOneRowsFn)(uint8_t* color, size_t colorPitch, uint8_t* depth, size_t depthPitch, int rows,
+                               int count, const uint16_t* const* src, uint32_t zq, uint32_t mask, uint32_t key);
+
+template <int kKind, bool kZTest, bool kZWrite, bool kVector>
+void CopyRowsOneToOne(uint8_t* color, size_t colorPitch, uint8_t* depth, size_t depthPitch, int rows, int count,
+                      const uint16_t* const* src, uint32_t zq, uint32_t mask, uint32_t key) {
+  for (int r = 0; r < rows; ++r, color += colorPitch, depth += depthPitch) {
+    CopySpanOneToOne<kKind, kZTest, kZWrite, kVector>(reinterpret_cast<uint16_t*>(color),
+                                                      reinterpret_cast<uint16_t*>(depth), count, src[r], zq, mask, key);
+  }
+}
+
+#if defined(VZ_RASTER_AVX2)
+template <int kKind, bool kZTest, bool kZWrite>
+__attribute__((target("avx2"))) void CopyRowsOneToOneAvx2(uint8_t* color, size_t colorPitch, uint8_t* depth,
+                                                          size_t depthPitch, int rows, int count,
+                                                          const uint16_t* const* src, uint32_t zq, uint32_t mask,
+                                                          uint32_t key) {
+  for (int r = 0; r < rows; ++r, color += colorPitch, depth += depthPitch) {
+    CopySpanOneToOneAvx2<kKind, kZTest, kZWrite>(reinterpret_cast<uint16_t*>(color), reinterpret_cast<uint16_t*>(depth),
+                                                 count, src[r], zq, mask, key);
+  }
+}
+#endif
+
+template <int kKind>
+OneToOneRowsFn PickOneToOneRowsOf(bool zTest, bool zWrite, uint32_t simd) {
+#if defined(VZ_RASTER_AVX2)
+  if ((kKind == kTex565 || kKind == kTex1555 || kKind == kTex555) && (simd & kSimdAll) == kSimdAll && HasAvx2()) {
+    if (!zTest) return CopyRowsOneToOneAvx2<kKind, false, false>;
+    return zWrite ? CopyRowsOneToOneAvx2<kKind, true, true> : CopyRowsOneToOneAvx2<kKind, true, false>;
+  }
+#endif
+  if (!(simd & kSimdSse2)) {
+    if (!zTest) return CopyRowsOneToOne<kKind, false, false, false>;
+    return zWrite ? CopyRowsOneToOne<kKind, true, true, false> : CopyRowsOneToOne<kKind, true, false, false>;
+  }
+  if (!zTest) return CopyRowsOneToOne<kKind, false, false, true>;
+  return zWrite ? CopyRowsOneToOne<kKind, true, true, true> : CopyRowsOneToOne<kKind, true, false, true>;
+}
+
+OneToOneRowsFn PickOneToOneRows(int kind, bool zTest, bool zWrite, uint32_t simd) {
+  switch (kind) {
+    case kTex565: return PickOneToOneRowsOf<kTex565>(zTest, zWrite, simd);
+    case kTex1555: return PickOneToOneRowsOf<kTex1555>(zTest, zWrite, simd);
+    case kTex555: return PickOneToOneRowsOf<kTex555>(zTest, zWrite, simd);
+    case kTex4444: return PickOneToOneRowsOf<kTex4444>(zTest, zWrite, simd);
+    default: return nullptr;
+  }
+}
+
+// The blends of the fast loops: a colour onto a 565 pixel, written back as 565.
+template <int kBlend>
+inline uint16_t BlendOnto565(Rgba c, uint16_t pixel) {
+  if (kBlend == kBlendAdd) {
+    const Rgba d = Unpack565(pixel);
+    c = {std::min<uint32_t>(255, c.r + d.r), std::min<uint32_t>(255, c.g + d.g), std::min<uint32_t>(255, c.b + d.b), 0};
+  } else if (kBlend == kBlendSrcAlphaInv) {
+    const Rgba d = Unpack565(pixel);
+    const uint32_t ia = 255 - c.a;
+    c = {(c.r * c.a + d.r * ia) / 255u, (c.g * c.a + d.g * ia) / 255u, (c.b * c.a + d.b * ia) / 255u, 0};
+  }
+  return static_cast<uint16_t>(Pack565(c));
+}
+
+// Texture stage 0 of the fast loops: colour and alpha each from the texel, the diffuse colour or
+// their product.
+template <int kKind>
+inline Rgba FastStage(uint32_t texel, const FastSetup& fs) {
+  const Rgba tc = UnpackTexel<kKind>(texel);
+  Rgba c;
+  switch (fs.color) {
+    case kFromTexture: c = tc; break;
+    case kFromTextureTimesDiffuse: c = {Mul8(tc.r, fs.diffuse.r), Mul8(tc.g, fs.diffuse.g), Mul8(tc.b, fs.diffuse.b), 0}; break;
+    default: c = fs.diffuse; break;
+  }
+  switch (fs.alpha) {
+    case kFromTexture: c.a = tc.a; break;
+    case kFromTextureTimesDiffuse: c.a = Mul8(tc.a, fs.diffuse.a); break;
+    default: c.a = fs.diffuse.a; break;
+  }
+  if (fs.addSpecular) AddSpecular(&c, fs.specular.r, fs.specular.g, fs.specular.b);
+  return c;
+}
+
+// Pixel bodies of the fast span loop. Each gets the texel coordinates and the target's pixel and
+// answers false for a pixel it drops (a keyed texel), else the pixel to write in *out.
+
+// Untextured: the triangle's one colour (with its specular), blended.
+template <int kBlend>
+struct FlatPixel {
+  Rgba color;
+  explicit FlatPixel(const FastSetup& fs) : color(fs.diffuse) {
+    if (fs.addSpecular) AddSpecular(&color, fs.specular.r, fs.specular.g, fs.specular.b);
+  }
+  bool operator()(int64_t, int64_t, uint16_t pixel, uint16_t* out) const {
+    *out = BlendOnto565<kBlend>(color, pixel);
+    return true;
+  }
+};
+
+// Textured: the texel, keyed, through the stage (or taken as it is), blended.
+template <int kKind, bool kDirect, int kBlend>
+struct TexelPixel {
+  const FastSetup& fs;
+  const uint8_t* bits;
+  size_t pitch;
+  bool colorKey;
+  uint32_t mask, key;
+  TexelPixel(const PixelContext& ctx, const FastSetup& setup)
+      : fs(setup), bits(ctx.tex->Bits()), pitch(static_cast<size_t>(ctx.tex->Pitch())), colorKey(ctx.colorKey),
+        mask(ctx.texture.colorMask), key(ctx.keyMasked) {}
+  bool operator()(int64_t s, int64_t t, uint16_t pixel, uint16_t* out) const {
+    const uint32_t texel =
+        reinterpret_cast<const uint16_t*>(bits + static_cast<size_t>(t >> kTexFrac) * pitch)[s >> kTexFrac];
+    if (colorKey && (texel & mask) == key) return false;
+    *out = kDirect ? DirectTexel<kKind>(texel) : BlendOnto565<kBlend>(FastStage<kKind>(texel, fs), pixel);
+    return true;
+  }
+};
+
+// The loop of a fast span: depth test, pixel body, colour and depth writes.
+template <typename Pixel>
+inline void FastSpanLoop(const Pixel& pixel, bool zTest, bool zWrite, uint16_t* color, uint16_t* depth, int count,
+                         int64_t z, int64_t zStep, int64_t s, int64_t sStep, int64_t t, int64_t tStep) {
+  for (int i = 0; i < count; ++i, z += zStep, s += sStep, t += tStep) {
+    const uint32_t zq = static_cast<uint32_t>(z >> kDepthFrac);
+    if (zTest && zq > depth[i]) continue;
+    uint16_t out;
+    if (!pixel(s, t, color[i], &out)) continue;
+    color[i] = out;
+    if (zWrite) depth[i] = static_cast<uint16_t>(zq);
   }
 }
 
@@ -622,8 +828,9 @@ void ShadeSpanFast(const PixelContext& ctx, const FastSetup& fs, uint16_t* color
     if (zStep == 0 && sStep > 0 && sStep <= (int64_t{1} << kTexFrac) &&
         (last >> kTexFrac) - (s >> kTexFrac) == count - 1 && (!zTest || (z >> kDepthFrac) <= 0xFFFF)) {
       const bool keyed = ctx.colorKey;
-      PickOneToOne(kKind, zTest, zWrite)(color, depth, count, row + (s >> kTexFrac),
-                                         static_cast<uint32_t>(z >> kDepthFrac), keyed ? mask : 0u, keyed ? key : 1u);
+      PickOneToOne(kKind, zTest, zWrite, ctx.simd)(color, depth, count, row + (s >> kTexFrac),
+                                                   static_cast<uint32_t>(z >> kDepthFrac), keyed ? mask : 0u,
+                                                   keyed ? key : 1u);
       return;
     }
     const int which = (zTest ? 4 : 0) | (zTest && zWrite ? 2 : 0) | (ctx.colorKey ? 1 : 0);
@@ -637,81 +844,12 @@ void ShadeSpanFast(const PixelContext& ctx, const FastSetup& fs, uint16_t* color
     }
     return;
   }
-  if (kKind == kTex565 && kBlend == kBlendAdd && fs.color == kFromTexture && !fs.addSpecular) {
-    auto add = ctx.colorKey ? (ctx.zTest ? (ctx.zWrite ? AddSpan565<true, true, true> : AddSpan565<true, false, true>)
-                                         : AddSpan565<false, false, true>)
-                            : (ctx.zTest ? (ctx.zWrite ? AddSpan565<true, true, false> : AddSpan565<true, false, false>)
-                                         : AddSpan565<false, false, false>);
-    // Depth at both ends of the span (it changes linearly) inside 0..0xFFFF: 16-bit lanes hold it.
-    const int64_t zLast = z + zStep * (count - 1);
-    const bool zFits = std::min(z, zLast) >= 0 && (std::max(z, zLast) >> kDepthFrac) <= 0xFFFF;
-    add(ctx, color, depth, count, z, zStep, s, sStep, t, tStep, zFits);
-    return;
-  }
-  const bool colorKey = ctx.colorKey;
-  const uint32_t colorMask = ctx.texture.colorMask, key = ctx.keyMasked;
-  const uint8_t* texBits = ctx.tex ? ctx.tex->Bits() : nullptr;
-  const size_t texPitch = ctx.tex ? static_cast<size_t>(ctx.tex->Pitch()) : 0;
-  for (int i = 0; i < count; ++i, z += zStep, s += sStep, t += tStep) {
-    const uint32_t zq = static_cast<uint32_t>(z >> kDepthFrac);
-    if (zTest && zq > depth[i]) continue;
-    uint32_t out;
-    if (kKind == kTexNone) {
-      Rgba c{fs.diffuse.r, fs.diffuse.g, fs.diffuse.b, fs.diffuse.a};
-      if (fs.addSpecular) {
-        c.r = std::min<uint32_t>(255, c.r + fs.specular.r);
-        c.g = std::min<uint32_t>(255, c.g + fs.specular.g);
-        c.b = std::min<uint32_t>(255, c.b + fs.specular.b);
-      }
-      if (kBlend != kBlendNone) {
-        const Rgba d = Unpack565(color[i]);
-        if (kBlend == kBlendAdd) {
-          c = {std::min<uint32_t>(255, c.r + d.r), std::min<uint32_t>(255, c.g + d.g), std::min<uint32_t>(255, c.b + d.b), 0};
-        } else {
-          const uint32_t ia = 255 - c.a;
-          c = {(c.r * c.a + d.r * ia) / 255u, (c.g * c.a + d.g * ia) / 255u, (c.b * c.a + d.b * ia) / 255u, 0};
-        }
-      }
-      out = Pack565(c);
-    } else {
-      const uint16_t* row = reinterpret_cast<const uint16_t*>(texBits + static_cast<size_t>(t >> kTexFrac) * texPitch);
-      const uint32_t texel = row[s >> kTexFrac];
-      if (colorKey && (texel & colorMask) == key) continue;
-      if (kDirect) {
-        out = DirectTexel<kKind>(texel);
-      } else {
-        const Rgba tc = UnpackTexel<kKind>(texel);
-        Rgba c;
-        switch (fs.color) {
-          case kFromTexture: c = tc; break;
-          case kFromTextureTimesDiffuse:
-            c = {Mul8(tc.r, fs.diffuse.r), Mul8(tc.g, fs.diffuse.g), Mul8(tc.b, fs.diffuse.b), 0};
-            break;
-          default: c = fs.diffuse; break;
-        }
-        switch (fs.alpha) {
-          case kFromTexture: c.a = tc.a; break;
-          case kFromTextureTimesDiffuse: c.a = Mul8(tc.a, fs.diffuse.a); break;
-          default: c.a = fs.diffuse.a; break;
-        }
-        if (fs.addSpecular) {
-          c.r = std::min<uint32_t>(255, c.r + fs.specular.r);
-          c.g = std::min<uint32_t>(255, c.g + fs.specular.g);
-          c.b = std::min<uint32_t>(255, c.b + fs.specular.b);
-        }
-        if (kBlend == kBlendAdd) {
-          const Rgba d = Unpack565(color[i]);
-          c = {std::min<uint32_t>(255, c.r + d.r), std::min<uint32_t>(255, c.g + d.g), std::min<uint32_t>(255, c.b + d.b), 0};
-        } else if (kBlend == kBlendSrcAlphaInv) {
-          const Rgba d = Unpack565(color[i]);
-          const uint32_t ia = 255 - c.a;
-          c = {(c.r * c.a + d.r * ia) / 255u, (c.g * c.a + d.g * ia) / 255u, (c.b * c.a + d.b * ia) / 255u, 0};
-        }
-        out = Pack565(c);
-      }
-    }
-    color[i] = static_cast<uint16_t>(out);
-    if (zWrite) depth[i] = static_cast<uint16_t>(zq);
+  // (Plain additive effects of 565 texels have a loop of their own, AddSpanFast.)
+  if (kKind == kTexNone) {
+    FastSpanLoop(FlatPixel<kBlend>(fs), zTest, zWrite, color, depth, count, z, zStep, s, sStep, t, tStep);
+  } else {
+    FastSpanLoop(TexelPixel<kKind, kDirect, kBlend>(ctx, fs), zTest, zWrite, color, depth, count, z, zStep, s, sStep,
+                 t, tStep);
   }
 }
 
@@ -726,6 +864,26 @@ FastSpanFn PickFastSpanOf(bool direct, int blend) {
     case kBlendSrcAlphaInv: return ShadeSpanFast<kKind, false, kBlendSrcAlphaInv>;
     default: return ShadeSpanFast<kKind, false, kBlendNone>;
   }
+}
+
+// An additive effect's span on its vector loop, the depth states fixed when the polygon is set
+// up (the loop is chosen once a polygon, not once a row).
+template <bool kZTest, bool kZWrite, bool kKey>
+void AddSpanFast(const PixelContext& ctx, const FastSetup&, uint16_t* color, uint16_t* depth, int count, int64_t z,
+                 int64_t zStep, int64_t s, int64_t sStep, int64_t t, int64_t tStep) {
+  bool zFits = true;
+  if (kZTest) {
+    // Depth at both ends of the span (it changes linearly) inside 0..0xFFFF: 16-bit lanes hold it.
+    const int64_t zLast = z + zStep * (count - 1);
+    zFits = std::min(z, zLast) >= 0 && (std::max(z, zLast) >> kDepthFrac) <= 0xFFFF;
+  }
+  AddSpan565<kZTest, kZWrite, kKey>(ctx, color, depth, count, z, zStep, s, sStep, t, tStep, zFits);
+}
+
+template <bool kKey>
+FastSpanFn PickAddSpan(bool zTest, bool zWrite) {
+  if (!zTest) return AddSpanFast<false, false, kKey>;
+  return zWrite ? AddSpanFast<true, true, kKey> : AddSpanFast<true, false, kKey>;
 }
 
 FastSpanFn PickFastSpan(int kind, bool direct, int blend) {
@@ -809,51 +967,140 @@ bool ChooseFast(const PixelContext& ctx, const PipelineState& st, const Rgba& di
   return true;
 }
 
-}  // namespace
+// --- polygon set-up ----------------------------------------------------------------------------
 
-bool Pipeline::RasterPolygon(const ClipVertex* const* v, int n) {
-  const Viewport& vp = state.viewport;
+using ClipVertex = Pipeline::ClipVertex;
+
+enum PlaneIndex { kS, kT, kR, kG, kB, kA, kSR, kSG, kSB, kQ, kPlaneCount };
+
+// An edge in 24.8 fixed point: a pixel is inside when E >= bias, bias 0 on top and left edges and
+// 1 elsewhere (the top-left rule).
+struct Edge {
+  int64_t ax, ay, dx, dy, bias;
+};
+
+// Along a span an attribute steps by its constant x gradient when no value of the triangle comes
+// near the limits; otherwise each span steps between its two clamped end values.
+struct ConstStep {
+  bool use = false;
+  int64_t step = 0;
+};
+
+constexpr double kDepthLimit = 4294967295.0;
+// Texel coordinates start a hair above their exact value, so that accumulated rounding of the
+// steps never drops a coordinate that lands exactly on a texel edge into the texel before.
+constexpr int64_t kTexBias = int64_t{1} << 10;
+
+// Where a draw goes: the colour target, the depth buffer (null without Z) and the drawable
+// rectangle, inclusive-exclusive.
+struct DrawTarget {
+  Surface* color;
+  Surface* depth;
+  int clipLeft, clipTop, clipRight, clipBottom;
+};
+
+// Everything a polygon needs before its rows are walked.
+struct Polygon {
+  int n = 3;
+  bool perspective = false;
+  Edge edges[4];
+  int64_t yStart = 0, yEnd = -1, xLimitL = 0, xLimitR = -1;  // rows and columns it may cover
+  double X0 = 0, Y0 = 0;                                      // the origin of the planes
+  Plane zPlane;
+  Plane planes[kPlaneCount];
+  ConstStep zConst, sConst, tConst;
+  PixelContext ctx;
+  FastSetup fast;
+  FastSpanFn fastSpan = nullptr;  // the fast loop of a polygon of one colour, if one fits
+  FastSpanFn fastSpanNoDepth = nullptr;  // the same for spans that neither test nor write depth
+};
+
+enum class SetupResult { kDraw, kNothing, kSplit };
+
+// Screen positions of the corners, and the same snapped to 24.8 fixed point. False when a corner
+// is not finite or lies far outside (clipping keeps drawn corners near the viewport).
+bool ProjectCorners(const Viewport& vp, const ClipVertex* const* v, int n, double* sx, double* sy, double* sz,
+                    double* invW, int64_t* fx, int64_t* fy) {
   const double halfW = vp.width * 0.5, halfH = vp.height * 0.5;
-  double sx[4], sy[4], sz[4], invW[4];
-  int64_t fx[4], fy[4];
   for (int i = 0; i < n; ++i) {
     invW[i] = 1.0 / static_cast<double>(v[i]->w);
     sx[i] = vp.x + (v[i]->x * invW[i] + 1.0) * halfW;
     sy[i] = vp.y + (1.0 - v[i]->y * invW[i]) * halfH;
     sz[i] = vp.minZ + v[i]->z * invW[i] * (static_cast<double>(vp.maxZ) - vp.minZ);
-    if (!std::isfinite(sx[i]) || !std::isfinite(sy[i]) || !std::isfinite(sz[i])) return true;
-    if (std::fabs(sx[i]) > 1e6 || std::fabs(sy[i]) > 1e6) return true;  // clipping keeps them near the viewport
-    fx[i] = std::llround(sx[i] * 256.0);
-    fy[i] = std::llround(sy[i] * 256.0);
+    if (!std::isfinite(sx[i]) || !std::isfinite(sy[i]) || !std::isfinite(sz[i])) return false;
+    if (std::fabs(sx[i]) > 1e6 || std::fabs(sy[i]) > 1e6) return false;
+    fx[i] = RoundHalfAway(sx[i] * 256.0);
+    fy[i] = RoundHalfAway(sy[i] * 256.0);
   }
+  return true;
+}
+
+// Whether four snapped corners make a strictly convex quad (every turn the same way, none flat).
+bool StrictlyConvex(const int64_t* fx, const int64_t* fy) {
+  int64_t sign = 0;
+  for (int i = 0; i < 4; ++i) {
+    const int a = i, b = (i + 1) % 4, c = (i + 2) % 4;
+    const int64_t cross = (fx[b] - fx[a]) * (fy[c] - fy[b]) - (fy[b] - fy[a]) * (fx[c] - fx[b]);
+    if (cross == 0 || (sign != 0 && (cross > 0) != (sign > 0))) return false;
+    sign = cross;
+  }
+  return true;
+}
+
+// The pixel context of a draw: target and texture formats, key, depth and blending states.
+// Answers the depth buffer's largest value (0 without one).
+uint32_t MakePixelContext(const PipelineState& state, const DrawTarget& dt, PixelContext* ctx) {
+  ctx->state = &state;
+  ctx->target = Described(dt.color->Format());
+  const Surface* tex = state.texture.surface;
+  if (tex && !tex->Empty() && !tex->Format().IsDepth() &&
+      (tex->Format().bitsPerPixel == 16 || tex->Format().bitsPerPixel == 32)) {
+    ctx->tex = tex;
+    ctx->texture = Described(tex->Format());
+    ctx->texW = tex->Width();
+    ctx->texH = tex->Height();
+    ctx->colorKey = state.colorKeyEnable && state.texture.hasColorKey;
+    ctx->keyMasked = state.texture.colorKey & ctx->texture.colorMask;
+  }
+  uint32_t depthMax = 0;
+  if (dt.depth) {
+    ctx->zTest = true;
+    ctx->zWrite = state.zWriteEnable;
+    ctx->zFunc = state.zFunc;
+    ctx->depthBytes = dt.depth->Format().BytesPerPixel();
+    const uint32_t bits = std::min<uint32_t>(dt.depth->Format().depthBits, 32);
+    depthMax = bits >= 32 ? 0xFFFFFFFFu : (1u << bits) - 1u;
+  }
+  ctx->blend = state.alphaBlendEnable;
+  ctx->specular = state.specularEnable;
+  ctx->simd = CurrentRasterPaths().simd;
+  return depthMax;
+}
+
+// Triangle set-up: projection, winding and culling, edges, the rows and columns covered, the
+// attribute planes, and the choice of pixel loop. A quad that is not strictly convex and affine,
+// or whose fourth corner's attributes do not lie on the planes of the first three, answers
+// kSplit (it must go as two triangles).
+SetupResult SetupPolygon(const PipelineState& state, const DrawTarget& dt, const ClipVertex* const* v, int n,
+                         Polygon* poly) {
+  double sx[4], sy[4], sz[4], invW[4];
+  int64_t fx[4], fy[4];
+  if (!ProjectCorners(state.viewport, v, n, sx, sy, sz, invW, fx, fy)) return SetupResult::kNothing;
   const bool perspective = !(v[0]->w == v[1]->w && v[1]->w == v[2]->w && (n == 3 || v[2]->w == v[3]->w));
-  if (n == 4) {
-    // A quad is drawn whole only when it is strictly convex and affine.
-    if (perspective) return false;
-    int64_t sign = 0;
-    for (int i = 0; i < 4; ++i) {
-      const int a = i, b = (i + 1) % 4, c = (i + 2) % 4;
-      const int64_t cross = (fx[b] - fx[a]) * (fy[c] - fy[b]) - (fy[b] - fy[a]) * (fx[c] - fx[b]);
-      if (cross == 0 || (sign != 0 && (cross > 0) != (sign > 0))) return false;
-      sign = cross;
-    }
-  }
+  if (n == 4 && (perspective || !StrictlyConvex(fx, fy))) return SetupResult::kSplit;
+  poly->n = n;
+  poly->perspective = perspective;
+
   // Signed area in fixed point; positive is clockwise as seen on the screen (y grows downward).
   const int64_t area = (fx[1] - fx[0]) * (fy[2] - fy[0]) - (fx[2] - fx[0]) * (fy[1] - fy[0]);
-  if (area == 0) return true;
-  if (state.cullMode == kCullCCW && area < 0) return true;
-  if (state.cullMode == kCullCW && area > 0) return true;
+  if (area == 0) return SetupResult::kNothing;
+  if (state.cullMode == kCullCCW && area < 0) return SetupResult::kNothing;
+  if (state.cullMode == kCullCW && area > 0) return SetupResult::kNothing;
   int order[4] = {0, 1, 2, 3};
   if (area < 0) std::reverse(order + 1, order + n);
-
-  // Edges in fixed point: inside when E >= bias, bias 0 on top and left edges and 1 elsewhere.
-  struct Edge {
-    int64_t ax, ay, dx, dy, bias;
-  };
-  Edge edges[4];
   for (int e = 0; e < n; ++e) {
     const int a = order[e], b = order[(e + 1) % n];
-    Edge& E = edges[e];
+    Edge& E = poly->edges[e];
     E.ax = fx[a];
     E.ay = fy[a];
     E.dx = fx[b] - fx[a];
@@ -863,14 +1110,16 @@ bool Pipeline::RasterPolygon(const ClipVertex* const* v, int n) {
   }
   const int64_t minY = *std::min_element(fy, fy + n), maxY = *std::max_element(fy, fy + n);
   const int64_t minX = *std::min_element(fx, fx + n), maxX = *std::max_element(fx, fx + n);
-  const int64_t yStart = std::max<int64_t>(CeilDiv(minY, 256), clipTop_);
-  const int64_t yEnd = std::min<int64_t>(FloorDiv(maxY, 256), clipBottom_ - 1);
-  const int64_t xLimitL = std::max<int64_t>(CeilDiv(minX, 256), clipLeft_);
-  const int64_t xLimitR = std::min<int64_t>(FloorDiv(maxX, 256), clipRight_ - 1);
-  if (yStart > yEnd || xLimitL > xLimitR) return true;
+  poly->yStart = std::max<int64_t>(CeilDiv(minY, 256), dt.clipTop);
+  poly->yEnd = std::min<int64_t>(FloorDiv(maxY, 256), dt.clipBottom - 1);
+  poly->xLimitL = std::max<int64_t>(CeilDiv(minX, 256), dt.clipLeft);
+  poly->xLimitR = std::min<int64_t>(FloorDiv(maxX, 256), dt.clipRight - 1);
+  if (poly->yStart > poly->yEnd || poly->xLimitL > poly->xLimitR) return SetupResult::kNothing;
 
   // Attribute planes from the snapped positions.
   const double X0 = fx[0] / 256.0, Y0 = fy[0] / 256.0;
+  poly->X0 = X0;
+  poly->Y0 = Y0;
   const double d1x = fx[1] / 256.0 - X0, d1y = fy[1] / 256.0 - Y0;
   const double d2x = fx[2] / 256.0 - X0, d2y = fy[2] / 256.0 - Y0;
   const double det = d1x * d2y - d2x * d1y;
@@ -884,76 +1133,59 @@ bool Pipeline::RasterPolygon(const ClipVertex* const* v, int n) {
   // With perspective every attribute but depth is interpolated divided by w, and 1/w beside it.
   auto attr = [&](int i, float value) { return perspective ? value * invW[i] : static_cast<double>(value); };
 
-  // Pixel context of this triangle.
-  PixelContext ctx;
-  ctx.state = &state;
-  ctx.target = Format(target_->Format());
-  const Surface* tex = state.texture.surface;
-  if (tex && !tex->Empty() && !tex->Format().IsDepth() &&
-      (tex->Format().bitsPerPixel == 16 || tex->Format().bitsPerPixel == 32)) {
-    ctx.tex = tex;
-    ctx.texture = Format(tex->Format());
-    ctx.texW = tex->Width();
-    ctx.texH = tex->Height();
-    ctx.colorKey = state.colorKeyEnable && state.texture.hasColorKey;
-    ctx.keyMasked = state.texture.colorKey & ctx.texture.colorMask;
-  }
-  uint32_t depthMax = 0;
-  if (depth_) {
-    ctx.zTest = true;
-    ctx.zWrite = state.zWriteEnable;
-    ctx.zFunc = state.zFunc;
-    ctx.depthBytes = depth_->Format().BytesPerPixel();
-    const uint32_t bits = std::min<uint32_t>(depth_->Format().depthBits, 32);
-    depthMax = bits >= 32 ? 0xFFFFFFFFu : (1u << bits) - 1u;
-  }
-  ctx.blend = state.alphaBlendEnable;
-  ctx.specular = state.specularEnable;
-
+  PixelContext& ctx = poly->ctx;
+  const uint32_t depthMax = MakePixelContext(state, dt, &ctx);
   const double texW = ctx.tex ? ctx.texW : 0, texH = ctx.tex ? ctx.texH : 0;
-  enum { kS, kT, kR, kG, kB, kA, kSR, kSG, kSB, kQ, kCount };
-  Plane planes[kCount];
+  Plane* planes = poly->planes;
   const double depthScale = static_cast<double>(depthMax);
   // Depth rounds to the nearest step of the buffer.
-  const Plane zPlane = plane(sz[0] * depthScale + 0.5, sz[1] * depthScale + 0.5, sz[2] * depthScale + 0.5);
+  poly->zPlane = plane(sz[0] * depthScale + 0.5, sz[1] * depthScale + 0.5, sz[2] * depthScale + 0.5);
   auto makePlane = [&](int index, float ClipVertex::*member, double scale) {
     planes[index] = plane(attr(0, v[0]->*member) * scale, attr(1, v[1]->*member) * scale, attr(2, v[2]->*member) * scale);
   };
   makePlane(kS, &ClipVertex::u, texW);
   makePlane(kT, &ClipVertex::v, texH);
-  planes[kQ] = plane(invW[0], invW[1], invW[2]);
+  if (perspective) planes[kQ] = plane(invW[0], invW[1], invW[2]);
 
+  // One colour for the whole triangle (every vertex lit alike: sprites, effects, the fade)?
+  auto sameColor = [](const ClipVertex& a, const ClipVertex& b) {
+    return a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a && a.sr == b.sr && a.sg == b.sg && a.sb == b.sb;
+  };
+  const bool flat = sameColor(*v[0], *v[1]) && sameColor(*v[1], *v[2]);
   if (n == 4) {
     // The fourth corner must lie on the planes of the first three (a parallelogram mapping).
+    // Colour planes of a quad of one colour are flat: its fourth corner lies on them.
     const double x3 = fx[3] / 256.0 - X0, y3 = fy[3] / 256.0 - Y0;
     auto on = [&](const Plane& p, double actual, double tolerance) {
       return std::fabs(p.a0 + p.dx * x3 + p.dy * y3 - actual) <= tolerance;
     };
-    const Plane pr = plane(v[0]->r, v[1]->r, v[2]->r), pg = plane(v[0]->g, v[1]->g, v[2]->g);
-    const Plane pb = plane(v[0]->b, v[1]->b, v[2]->b), pa = plane(v[0]->a, v[1]->a, v[2]->a);
-    const Plane psr = plane(v[0]->sr, v[1]->sr, v[2]->sr), psg = plane(v[0]->sg, v[1]->sg, v[2]->sg);
-    const Plane psb = plane(v[0]->sb, v[1]->sb, v[2]->sb);
-    if (!on(zPlane, sz[3] * depthScale + 0.5, 1e-2) || (ctx.tex && !on(planes[kS], v[3]->u * texW, 1e-3)) ||
-        (ctx.tex && !on(planes[kT], v[3]->v * texH, 1e-3)) || !on(pr, v[3]->r, 1e-3) || !on(pg, v[3]->g, 1e-3) ||
-        !on(pb, v[3]->b, 1e-3) || !on(pa, v[3]->a, 1e-3) || !on(psr, v[3]->sr, 1e-3) || !on(psg, v[3]->sg, 1e-3) ||
-        !on(psb, v[3]->sb, 1e-3)) {
-      return false;
+    auto onColor = [&](float ClipVertex::*member) {
+      return on(plane(v[0]->*member, v[1]->*member, v[2]->*member), v[3]->*member, 1e-3);
+    };
+    const bool colorsOn = (flat && sameColor(*v[0], *v[3])) ||
+                          (onColor(&ClipVertex::r) && onColor(&ClipVertex::g) && onColor(&ClipVertex::b) &&
+                           onColor(&ClipVertex::a) && onColor(&ClipVertex::sr) && onColor(&ClipVertex::sg) &&
+                           onColor(&ClipVertex::sb));
+    if (!on(poly->zPlane, sz[3] * depthScale + 0.5, 1e-2) || (ctx.tex && !on(planes[kS], v[3]->u * texW, 1e-3)) ||
+        (ctx.tex && !on(planes[kT], v[3]->v * texH, 1e-3)) || !colorsOn) {
+      return SetupResult::kSplit;
     }
   }
-  // One colour for the whole triangle (every vertex lit alike: sprites, effects, the fade)?
-  const bool flat = v[0]->r == v[1]->r && v[1]->r == v[2]->r && v[0]->g == v[1]->g && v[1]->g == v[2]->g &&
-                    v[0]->b == v[1]->b && v[1]->b == v[2]->b && v[0]->a == v[1]->a && v[1]->a == v[2]->a &&
-                    v[0]->sr == v[1]->sr && v[1]->sr == v[2]->sr && v[0]->sg == v[1]->sg && v[1]->sg == v[2]->sg &&
-                    v[0]->sb == v[1]->sb && v[1]->sb == v[2]->sb;
-  FastSetup fast;
-  FastSpanFn fastSpan = nullptr;
-  if (flat && !perspective) {
+  if (flat && !perspective && !CurrentRasterPaths().referenceOnly) {
     auto byte = [](float f) { return static_cast<uint32_t>(std::min(255.0f, std::max(0.0f, std::floor(f + 0.5f)))); };
     const Rgba diffuse{byte(v[0]->r), byte(v[0]->g), byte(v[0]->b), byte(v[0]->a)};
     const Rgba specular{byte(v[0]->sr), byte(v[0]->sg), byte(v[0]->sb), 0};
-    if (ChooseFast(ctx, state, diffuse, specular, &fast)) fastSpan = PickFastSpan(fast.texKind, fast.direct, fast.blend);
+    if (ChooseFast(ctx, state, diffuse, specular, &poly->fast)) {
+      const FastSetup& f = poly->fast;
+      if (f.texKind == kTex565 && f.blend == kBlendAdd && f.color == kFromTexture && !f.addSpecular) {
+        poly->fastSpan = ctx.colorKey ? PickAddSpan<true>(ctx.zTest, ctx.zWrite) : PickAddSpan<false>(ctx.zTest, ctx.zWrite);
+        poly->fastSpanNoDepth = ctx.colorKey ? PickAddSpan<true>(false, false) : PickAddSpan<false>(false, false);
+      } else {
+        poly->fastSpan = poly->fastSpanNoDepth = PickFastSpan(f.texKind, f.direct, f.blend);
+      }
+    }
   }
-  if (!fastSpan) {
+  if (!poly->fastSpan) {
     // Colours round to the nearest of 0..255.
     makePlane(kR, &ClipVertex::r, 1);
     makePlane(kG, &ClipVertex::g, 1);
@@ -964,73 +1196,80 @@ bool Pipeline::RasterPolygon(const ClipVertex* const* v, int n) {
     makePlane(kSB, &ClipVertex::sb, 1);
   }
 
-  const double depthLimit = 4294967295.0;
-  const uint32_t cb = ctx.target.bytes;
-
-  // Along a span an attribute steps by its constant x gradient when no value of the triangle
-  // comes near the limits; otherwise each span steps between its two clamped end values.
-  struct ConstStep {
-    bool use = false;
-    int64_t step = 0;
-  };
-  const double spanMax = static_cast<double>(clipRight_ - clipLeft_) + 1.0;
+  const double spanMax = static_cast<double>(dt.clipRight - dt.clipLeft) + 1.0;
   auto constStep = [&](const Plane& p, double scale, double limit, double a0, double a1, double a2) {
     ConstStep c;
     const double m = std::max({std::fabs(a0), std::fabs(a1), std::fabs(a2)});
     if (!perspective && m < limit * 0.25 && std::fabs(p.dx) * spanMax < limit * 0.25) {
       c.use = true;
-      c.step = std::llround(p.dx * scale);
+      c.step = RoundHalfAway(p.dx * scale);
     }
     return c;
   };
-  const ConstStep zConst = constStep(zPlane, kDepthScale, depthLimit, sz[0] * depthScale, sz[1] * depthScale,
-                                     sz[2] * depthScale);
-  const ConstStep sConst =
-      constStep(planes[kS], kTexScale, kTexLimit, v[0]->u * texW, v[1]->u * texW, v[2]->u * texW);
-  const ConstStep tConst =
-      constStep(planes[kT], kTexScale, kTexLimit, v[0]->v * texH, v[1]->v * texH, v[2]->v * texH);
-  // Texel coordinates start a hair above their exact value, so that accumulated rounding of the
-  // steps never drops a coordinate that lands exactly on a texel edge into the texel before.
-  constexpr int64_t kTexBias = int64_t{1} << 10;
-  // Each sloped edge bounds the span on one side at x = floor(N / K) (or minus it), N growing by
-  // a constant per row: walked exactly with quotient and remainder, no division per row.
-  struct EdgeWalk {
-    bool flat = false, left = false;
-    int64_t q = 0, r = 0, K = 1, dq = 0, dr = 0;
-  };
-  EdgeWalk walks[4];
-  for (int e = 0; e < n; ++e) {
-    const Edge& E = edges[e];
-    EdgeWalk& w = walks[e];
-    const int64_t C = E.dx * (yStart * 256 - E.ay) + E.dy * E.ax;
-    if (E.dy == 0) {
-      // A horizontal edge: the whole row is inside or outside, E = C growing by dx * 256 a row.
-      w.flat = true;
-      w.q = C - E.bias;
-      w.dq = E.dx * 256;
-      continue;
-    }
-    // Inside while C - dy * 256 * x >= bias.
-    w.left = E.dy < 0;
-    w.K = (w.left ? -E.dy : E.dy) * 256;
-    const int64_t N = C - E.bias;
-    w.q = FloorDiv(N, w.K);
-    w.r = N - w.q * w.K;
-    const int64_t D = E.dx * 256;  // N's change per row
-    w.dq = FloorDiv(D, w.K);
-    w.dr = D - w.dq * w.K;
-  }
-  // Narrows [*xl, *xr] to the current row's span inside every edge, then moves every edge on to
-  // the next row. Left edges (dy < 0): x >= (bias - C) / K, so the first x is
-  // ceil(-N / K) = -floor(N / K); right edges: the last x is floor(N / K).
-  auto NextRow = [&walks, n](int64_t* xl, int64_t* xr) {
-    for (int e = 0; e < n; ++e) {
-      EdgeWalk& w = walks[e];
-      if (w.flat) {
-        if (w.q < 0) *xr = *xl - 1;
-        w.q += w.dq;
+  poly->zConst = constStep(poly->zPlane, kDepthScale, kDepthLimit, sz[0] * depthScale, sz[1] * depthScale,
+                           sz[2] * depthScale);
+  poly->sConst = constStep(planes[kS], kTexScale, kTexLimit, v[0]->u * texW, v[1]->u * texW, v[2]->u * texW);
+  poly->tConst = constStep(planes[kT], kTexScale, kTexLimit, v[0]->v * texH, v[1]->v * texH, v[2]->v * texH);
+  return SetupResult::kDraw;
+}
+
+// --- the row walker ----------------------------------------------------------------------------
+
+constexpr int kBatch = 32;  // rows prepared ahead of their pixels
+
+// Each sloped edge bounds the span on one side at x = floor(N / K) (or minus it), N growing by a
+// constant per row: walked exactly with quotient and remainder, no division per row. An upright
+// edge bounds every row at the same x and is taken into the column limits once; a horizontal edge
+// leaves a whole row inside or outside.
+class EdgeWalker {
+ public:
+  // Starts at the polygon's first row; the column limits are narrowed by the upright edges.
+  explicit EdgeWalker(const Polygon& poly) : xLimitL_(poly.xLimitL), xLimitR_(poly.xLimitR) {
+    int64_t* xLimitL = &xLimitL_;
+    int64_t* xLimitR = &xLimitR_;
+    for (int e = 0; e < poly.n; ++e) {
+      const Edge& E = poly.edges[e];
+      const int64_t C = E.dx * (poly.yStart * 256 - E.ay) + E.dy * E.ax;
+      if (E.dy == 0) {
+        // E = C growing by dx * 256 a row.
+        Flat& f = flat_[flatCount_++];
+        f.e = C - E.bias;
+        f.de = E.dx * 256;
         continue;
       }
+      // Inside while C - dy * 256 * x >= bias.
+      Sloped w;
+      w.left = E.dy < 0;
+      w.K = (w.left ? -E.dy : E.dy) * 256;
+      const int64_t N = C - E.bias;
+      w.q = FloorDiv(N, w.K);
+      w.r = N - w.q * w.K;
+      const int64_t D = E.dx * 256;  // N's change per row
+      w.dq = D == 0 ? 0 : FloorDiv(D, w.K);
+      w.dr = D - w.dq * w.K;
+      if (w.dq == 0 && w.dr == 0) {
+        if (w.left) {
+          *xLimitL = std::max(*xLimitL, -w.q);
+        } else {
+          *xLimitR = std::min(*xLimitR, w.q);
+        }
+        continue;
+      }
+      sloped_[slopedCount_++] = w;
+    }
+  }
+
+  // Narrows [*xl, *xr] to the current row's span inside every edge (an empty row leaves
+  // *xl > *xr), then moves every edge on to the next row. Left edges (dy < 0): x >= (bias - C) / K,
+  // so the first x is ceil(-N / K) = -floor(N / K); right edges: the last x is floor(N / K).
+  void NextRow(int64_t* xl, int64_t* xr) {
+    for (int i = 0; i < flatCount_; ++i) {
+      Flat& f = flat_[i];
+      if (f.e < 0) *xr = *xl - 1;
+      f.e += f.de;
+    }
+    for (int i = 0; i < slopedCount_; ++i) {
+      Sloped& w = sloped_[i];
       if (w.left) {
         *xl = std::max(*xl, -w.q);
       } else {
@@ -1042,256 +1281,442 @@ bool Pipeline::RasterPolygon(const ClipVertex* const* v, int n) {
       w.q += carry;
       w.r -= carry * w.K;
     }
-  };
-  // A span the fast loops cannot take (its texels need addressing) goes to the general loop with
-  // the one colour of the triangle.
-  auto generalOneColor = [&](uint8_t* colorRow, uint8_t* depthRow, int count, SpanValues start,
-                             const SpanValues& step) {
-    start.r = static_cast<int32_t>(fast.diffuse.r) << kColorFrac;
-    start.g = static_cast<int32_t>(fast.diffuse.g) << kColorFrac;
-    start.b = static_cast<int32_t>(fast.diffuse.b) << kColorFrac;
-    start.a = static_cast<int32_t>(fast.diffuse.a) << kColorFrac;
-    start.sr = static_cast<int32_t>(fast.specular.r) << kColorFrac;
-    start.sg = static_cast<int32_t>(fast.specular.g) << kColorFrac;
-    start.sb = static_cast<int32_t>(fast.specular.b) << kColorFrac;
-    ShadeSpanGeneral(ctx, colorRow, depthRow, count, start, step);
-  };
-  // Rows are worked in batches, in two passes: first the span ends and start values of every row
-  // of the batch (double-precision work whose latency would otherwise stall each row), then the
-  // pixels.
-  constexpr int kBatch = 32;
-  // An upright rectangle of one depth (a sprite at its own size): every row has the same span,
-  // the same texel columns and depth; only the texel row changes from row to row.
-  if (n == 4 && fastSpan && depth_ && zConst.use && sConst.use && tConst.use && zPlane.dx == 0 &&
-      zPlane.dy == 0 && planes[kS].dy == 0 && planes[kT].dx == 0 && ctx.tex) {
-    bool upright = true;
-    for (int e = 0; e < 4; ++e) upright = upright && (edges[e].dx == 0 || edges[e].dy == 0);
-    if (upright) {
-      int64_t xl = xLimitL, xr = xLimitR;
-      for (int e = 0; e < 4; ++e) {
-        if (walks[e].flat) continue;
-        if (walks[e].left) {
-          xl = std::max(xl, -walks[e].q);
-        } else {
-          xr = std::min(xr, walks[e].q);
-        }
-      }
-      if (xl > xr) return true;
-      const int count = static_cast<int>(xr - xl + 1);
-      const double xa = static_cast<double>(xl);
-      const int64_t z0 = ToFixed(zPlane.a0, kDepthScale, 0, depthLimit);
-      const int64_t s0 =
-          ToFixed(planes[kS].a0 + planes[kS].dx * (xa - X0), kTexScale, -kTexLimit, kTexLimit) + kTexBias;
-      const int64_t s1 = s0 + sConst.step * (count - 1);
-      const bool sInside = std::min(s0, s1) >= 0 && (std::max(s0, s1) >> kTexFrac) < ctx.texW;
-      // Texels taken as they are, one texel a pixel (floor(s) climbs by one each step) and a
-      // depth inside 16 bits: every row is a straight copy of a texture row, chosen once here.
-      OneToOneFn copy = nullptr;
-      if (fast.direct && sInside && sConst.step > 0 && sConst.step <= (int64_t{1} << kTexFrac) &&
-          (s1 >> kTexFrac) - (s0 >> kTexFrac) == count - 1 && (z0 >> kDepthFrac) <= 0xFFFF &&
-          ctx.depthBytes == 2) {
-        copy = PickOneToOne(fast.texKind, ctx.zTest, ctx.zWrite);
-      }
-      const uint32_t keyMask = ctx.colorKey ? ctx.texture.colorMask : 0u, keyValue = ctx.colorKey ? ctx.keyMasked : 1u;
-      const uint8_t* texBits = ctx.tex->Bits();
-      const size_t texPitch = static_cast<size_t>(ctx.tex->Pitch());
-      int64_t tRows[kBatch];
-      for (int64_t y = yStart; y <= yEnd; ++y) {
-        const int64_t k = (y - yStart) % kBatch;
-        if (k == 0) {
-          const int64_t rows = std::min<int64_t>(kBatch, yEnd - y + 1);
-          for (int64_t j = 0; j < rows; ++j) {
-            tRows[j] = ToFixed(planes[kT].a0 + planes[kT].dy * (static_cast<double>(y + j) - Y0), kTexScale,
-                               -kTexLimit, kTexLimit) + kTexBias;
-          }
-        }
-        bool rowInside = true;
-        for (int e = 0; e < 4; ++e) {
-          if (!walks[e].flat) continue;
-          rowInside = rowInside && walks[e].q >= 0;
-          walks[e].q += walks[e].dq;
-        }
-        if (!rowInside) continue;
-        const int64_t t0 = tRows[k];
-        uint8_t* colorRow = target_->Row(static_cast<int>(y)) + static_cast<size_t>(xl) * cb;
-        uint8_t* depthRow = depth_->Row(static_cast<int>(y)) + static_cast<size_t>(xl) * ctx.depthBytes;
-        if (sInside && t0 >= 0 && (t0 >> kTexFrac) < ctx.texH) {
-          if (copy) {
-            const uint16_t* texRow =
-                reinterpret_cast<const uint16_t*>(texBits + static_cast<size_t>(t0 >> kTexFrac) * texPitch);
-            copy(reinterpret_cast<uint16_t*>(colorRow), reinterpret_cast<uint16_t*>(depthRow), count,
-                 texRow + (s0 >> kTexFrac), static_cast<uint32_t>(z0 >> kDepthFrac), keyMask, keyValue);
-            continue;
-          }
-          fastSpan(ctx, fast, reinterpret_cast<uint16_t*>(colorRow), reinterpret_cast<uint16_t*>(depthRow), count, z0,
-                   0, s0, sConst.step, t0, 0);
-          continue;
-        }
-        // Addressing needed: the general loop.
-        SpanValues start, step;
-        start.z = z0;
-        start.s = s0;
-        step.s = sConst.step;
-        start.t = t0;
-        generalOneColor(colorRow, depthRow, count, start, step);
-      }
-      return true;
-    }
   }
-  // An affine polygon of one colour whose depth and texel coordinates step by constants along
-  // every span (the turned effect quads): the batched two-pass walk.
-  if (!perspective && fastSpan && (!depth_ || zConst.use) && (!ctx.tex || (sConst.use && tConst.use))) {
-    struct Row {
-      int64_t y, xl, z, s, t;
-      int count;
-    };
-    Row rows[kBatch];
-    SpanValues step;
-    step.z = depth_ ? zConst.step : 0;
-    step.s = ctx.tex ? sConst.step : 0;
-    step.t = ctx.tex ? tConst.step : 0;
-    for (int64_t y0 = yStart; y0 <= yEnd; y0 += kBatch) {
-      const int64_t yLast = std::min<int64_t>(yEnd, y0 + kBatch - 1);
-      int m = 0;
-      for (int64_t y = y0; y <= yLast; ++y) {
-        int64_t xl = xLimitL, xr = xLimitR;
-        NextRow(&xl, &xr);
-        if (xl > xr) continue;
-        Row& r = rows[m++];
-        r.y = y;
-        r.xl = xl;
-        r.count = static_cast<int>(xr - xl + 1);
-        const double xa = static_cast<double>(xl) - X0, py = static_cast<double>(y) - Y0;
-        r.z = depth_ ? ToFixed(zPlane.a0 + zPlane.dx * xa + zPlane.dy * py, kDepthScale, 0, depthLimit) : 0;
-        if (ctx.tex) {
-          r.s = ToFixed(planes[kS].a0 + planes[kS].dx * xa + planes[kS].dy * py, kTexScale, -kTexLimit, kTexLimit) +
-                kTexBias;
-          r.t = ToFixed(planes[kT].a0 + planes[kT].dx * xa + planes[kT].dy * py, kTexScale, -kTexLimit, kTexLimit) +
-                kTexBias;
-        } else {
-          r.s = r.t = 0;
-        }
-      }
-      for (int k = 0; k < m; ++k) {
-        const Row& r = rows[k];
-        uint8_t* colorRow = target_->Row(static_cast<int>(r.y)) + static_cast<size_t>(r.xl) * cb;
-        uint8_t* depthRow =
-            depth_ ? depth_->Row(static_cast<int>(r.y)) + static_cast<size_t>(r.xl) * ctx.depthBytes : nullptr;
-        // The fast loops read texels without addressing: only when the whole span stays inside.
-        bool inside = true;
-        if (ctx.tex) {
-          const int64_t s1 = r.s + step.s * (r.count - 1), t1 = r.t + step.t * (r.count - 1);
-          const int64_t sLo = std::min(r.s, s1) >> kTexFrac, sHi = std::max(r.s, s1) >> kTexFrac;
-          const int64_t tLo = std::min(r.t, t1) >> kTexFrac, tHi = std::max(r.t, t1) >> kTexFrac;
-          inside = sLo >= 0 && sHi < ctx.texW && tLo >= 0 && tHi < ctx.texH;
-        }
-        if (inside) {
-          fastSpan(ctx, fast, reinterpret_cast<uint16_t*>(colorRow), reinterpret_cast<uint16_t*>(depthRow), r.count,
-                   r.z, step.z, r.s, step.s, r.t, step.t);
-          continue;
-        }
-        SpanValues start;
-        start.z = r.z;
-        start.s = r.s;
-        start.t = r.t;
-        generalOneColor(colorRow, depthRow, r.count, start, step);
-      }
+
+  // The columns every row may cover.
+  int64_t XLimitL() const { return xLimitL_; }
+  int64_t XLimitR() const { return xLimitR_; }
+
+ private:
+  struct Flat {
+    int64_t e = 0, de = 0;
+  };
+  struct Sloped {
+    bool left = false;
+    int64_t q = 0, r = 0, K = 1, dq = 0, dr = 0;
+  };
+  Flat flat_[4];
+  Sloped sloped_[4];
+  int flatCount_ = 0, slopedCount_ = 0;
+  int64_t xLimitL_, xLimitR_;
+};
+
+// Walks the rows of a polygon and hands each span to `op`. Rows go in batches, in two passes:
+// first op.Prepare for every non-empty row of the batch (the span's start values, double-precision
+// work whose latency would otherwise stall each row), then op.DrawBatch for all of them.
+template <typename SpanOp>
+void WalkRows(const Polygon& poly, EdgeWalker& edges, SpanOp& op) {
+  const int64_t xLimitL = edges.XLimitL(), xLimitR = edges.XLimitR();
+  if (xLimitL > xLimitR) return;
+  typename SpanOp::Row rows[kBatch];
+  for (int64_t y0 = poly.yStart; y0 <= poly.yEnd; y0 += kBatch) {
+    const int64_t yLast = std::min<int64_t>(poly.yEnd, y0 + kBatch - 1);
+    int m = 0;
+    for (int64_t y = y0; y <= yLast; ++y) {
+      int64_t xl = xLimitL, xr = xLimitR;
+      edges.NextRow(&xl, &xr);
+      if (xl <= xr) op.Prepare(&rows[m++], y, xl, static_cast<int>(xr - xl + 1));
+    }
+    op.DrawBatch(rows, m);
+  }
+}
+
+// --- span operations ---------------------------------------------------------------------------
+
+// Whether a span's texels all lie inside the texture (the fast loops read them without
+// addressing).
+inline bool SpanInside(const PixelContext& ctx, int64_t s, int64_t sStep, int64_t t, int64_t tStep, int count) {
+  if (!ctx.tex) return true;
+  const int64_t s1 = s + sStep * (count - 1), t1 = t + tStep * (count - 1);
+  const int64_t sLo = std::min(s, s1) >> kTexFrac, sHi = std::max(s, s1) >> kTexFrac;
+  const int64_t tLo = std::min(t, t1) >> kTexFrac, tHi = std::max(t, t1) >> kTexFrac;
+  return sLo >= 0 && sHi < ctx.texW && tLo >= 0 && tHi < ctx.texH;
+}
+
+// The start colours of a span of a polygon of one colour (for the general loop).
+inline void SetOneColor(const FastSetup& fast, SpanValues* start) {
+  start->r = static_cast<int32_t>(fast.diffuse.r) << kColorFrac;
+  start->g = static_cast<int32_t>(fast.diffuse.g) << kColorFrac;
+  start->b = static_cast<int32_t>(fast.diffuse.b) << kColorFrac;
+  start->a = static_cast<int32_t>(fast.diffuse.a) << kColorFrac;
+  start->sr = static_cast<int32_t>(fast.specular.r) << kColorFrac;
+  start->sg = static_cast<int32_t>(fast.specular.g) << kColorFrac;
+  start->sb = static_cast<int32_t>(fast.specular.b) << kColorFrac;
+}
+
+inline uint8_t* ColorAt(const DrawTarget& dt, const PixelContext& ctx, int64_t y, int64_t x) {
+  return dt.color->Row(static_cast<int>(y)) + static_cast<size_t>(x) * ctx.target.bytes;
+}
+
+// The depth cells of a span, its band written out if its clear was pending.
+inline uint8_t* DepthAt(const DrawTarget& dt, const PixelContext& ctx, int64_t y, int64_t x) {
+  if (!dt.depth) return nullptr;
+  dt.depth->SettleRow(static_cast<int>(y));
+  return dt.depth->RowAsIs(static_cast<int>(y)) + static_cast<size_t>(x) * ctx.depthBytes;
+}
+
+// What the depth test of a fast span (LESSEQUAL on 16 bits) gives on a row whose clear to
+// `value` is still pending, for depths running from z0 to z1 (fixed point, linear along the
+// span): every pixel passes, none does, or it depends (then the band is written out and the
+// span tested as usual). Written depth always needs the band.
+enum class PendingDepth { kAllPass, kNonePass, kMixed };
+inline PendingDepth TestPendingDepth(int64_t z0, int64_t z1, uint32_t value) {
+  const int64_t lo = std::min(z0, z1), hi = std::max(z0, z1);
+  if (lo < 0) return PendingDepth::kMixed;
+  if ((hi >> kDepthFrac) <= static_cast<int64_t>(value)) return PendingDepth::kAllPass;
+  if ((lo >> kDepthFrac) > static_cast<int64_t>(value)) return PendingDepth::kNonePass;
+  return PendingDepth::kMixed;
+}
+
+// An upright rectangle of one depth on the fast loops (a sprite at its own size): every row has
+// the same span, the same texel columns and depth; only the texel row changes from row to row.
+class UprightSpans {
+ public:
+  struct Row {
+    int64_t y, t;
+    const uint16_t* texels;  // the texel row at the span's first column (null: needs addressing)
+  };
+
+  static bool Applies(const Polygon& poly, const DrawTarget& dt) {
+    if (poly.n != 4 || !poly.fastSpan || !dt.depth || !poly.zConst.use || !poly.sConst.use || !poly.tConst.use ||
+        poly.zPlane.dx != 0 || poly.zPlane.dy != 0 || poly.planes[kS].dy != 0 || poly.planes[kT].dx != 0 ||
+        !poly.ctx.tex) {
+      return false;
+    }
+    for (int e = 0; e < 4; ++e) {
+      if (poly.edges[e].dx != 0 && poly.edges[e].dy != 0) return false;
     }
     return true;
   }
-  for (int64_t y = yStart; y <= yEnd; ++y) {
-    int64_t xl = xLimitL, xr = xLimitR;
-    NextRow(&xl, &xr);
-    if (xl > xr) continue;
-    const int count = static_cast<int>(xr - xl + 1);
-    uint8_t* colorRow = target_->Row(static_cast<int>(y)) + static_cast<size_t>(xl) * cb;
-    uint8_t* depthRow = depth_ ? depth_->Row(static_cast<int>(y)) + static_cast<size_t>(xl) * ctx.depthBytes : nullptr;
-    const double py = static_cast<double>(y) - Y0;
-    auto value = [&](const Plane& p, double x) { return p.a0 + p.dx * (x - X0) + p.dy * py; };
-    if (!perspective) {
-      const double xa = static_cast<double>(xl), xb = static_cast<double>(xr);
-      // Start value and step of one attribute along the span, from its values at both ends.
-      auto setup = [&](const Plane& p, double scale, double lo, double hi, int64_t* s0, int64_t* st) {
-        const int64_t a = ToFixed(value(p, xa), scale, lo, hi);
-        const int64_t b = count > 1 ? ToFixed(value(p, xb), scale, lo, hi) : a;
-        *s0 = a;
-        *st = count > 1 ? (b - a) / (count - 1) : 0;
-      };
-      SpanValues start, step;
-      if (depth_) {
-        if (zConst.use) {
-          start.z = ToFixed(value(zPlane, xa), kDepthScale, 0, depthLimit);
-          step.z = zConst.step;
+
+  // The span of every row is the polygon's columns cut by its upright edges, as the edge walker
+  // has them.
+  UprightSpans(const Polygon& poly, const DrawTarget& dt, const EdgeWalker& edges)
+      : poly_(poly), dt_(dt), ctx_(poly.ctx), xl_(edges.XLimitL()), xr_(edges.XLimitR()) {
+    if (xl_ > xr_) return;
+    count_ = static_cast<int>(xr_ - xl_ + 1);
+    const double xa = static_cast<double>(xl_);
+    z0_ = ToFixed(poly.zPlane.a0, kDepthScale, 0, kDepthLimit);
+    s0_ = ToFixed(poly.planes[kS].a0 + poly.planes[kS].dx * (xa - poly.X0), kTexScale, -kTexLimit, kTexLimit) +
+          kTexBias;
+    const int64_t s1 = s0_ + poly.sConst.step * (count_ - 1);
+    sInside_ = std::min(s0_, s1) >= 0 && (std::max(s0_, s1) >> kTexFrac) < ctx_.texW;
+    // Texels taken as they are, one texel a pixel (floor(s) climbs by one each step) and a depth
+    // inside 16 bits: every row is a straight copy of a texture row, chosen once here.
+    if (poly.fast.direct && sInside_ && poly.sConst.step > 0 && poly.sConst.step <= (int64_t{1} << kTexFrac) &&
+        (s1 >> kTexFrac) - (s0_ >> kTexFrac) == count_ - 1 && (z0_ >> kDepthFrac) <= 0xFFFF &&
+        ctx_.depthBytes == 2) {
+      copy_ = PickOneToOne(poly.fast.texKind, ctx_.zTest, ctx_.zWrite, ctx_.simd);
+    }
+    if (copy_) {
+      copyNoDepth_ = PickOneToOne(poly.fast.texKind, false, false, ctx_.simd);
+      copyRows_ = PickOneToOneRows(poly.fast.texKind, ctx_.zTest, ctx_.zWrite, ctx_.simd);
+      copyRowsNoDepth_ = PickOneToOneRows(poly.fast.texKind, false, false, ctx_.simd);
+    }
+    noDepth_ = ctx_;
+    noDepth_.zTest = noDepth_.zWrite = false;
+    keyMask_ = ctx_.colorKey ? ctx_.texture.colorMask : 0u;
+    keyValue_ = ctx_.colorKey ? ctx_.keyMasked : 1u;
+    texBits_ = ctx_.tex->Bits() + static_cast<size_t>(s0_ >> kTexFrac) * 2;
+    texPitch_ = static_cast<size_t>(ctx_.tex->Pitch());
+  }
+
+  bool Empty() const { return xl_ > xr_; }
+
+  void Prepare(Row* row, int64_t y, int64_t, int) const {
+    row->y = y;
+    row->t = ToFixed(poly_.planes[kT].a0 + poly_.planes[kT].dy * (static_cast<double>(y) - poly_.Y0), kTexScale,
+                     -kTexLimit, kTexLimit) + kTexBias;
+    const bool inside = sInside_ && row->t >= 0 && (row->t >> kTexFrac) < ctx_.texH;
+    row->texels =
+        inside ? reinterpret_cast<const uint16_t*>(texBits_ + static_cast<size_t>(row->t >> kTexFrac) * texPitch_)
+               : nullptr;
+  }
+
+  // A sprite copied texel for texel goes a run of rows per call: rows one after the other that
+  // read inside the texture and test depth alike (all against memory, or all against a pending
+  // clear they all pass). Anything else goes row by row.
+  void DrawBatch(const Row* rows, int m) const {
+    if (!copyRows_) {
+      for (int k = 0; k < m; ++k) Draw(rows[k]);
+      return;
+    }
+    const uint32_t zq = static_cast<uint32_t>(z0_ >> kDepthFrac);
+    const bool nonePassPending = TestPendingDepth(z0_, z0_, dt_.depth->PendingValue()) == PendingDepth::kNonePass;
+    const bool allPassPending = TestPendingDepth(z0_, z0_, dt_.depth->PendingValue()) == PendingDepth::kAllPass;
+    const size_t colorPitch = static_cast<size_t>(dt_.color->Pitch());
+    const size_t depthPitch = static_cast<size_t>(dt_.depth->Pitch());
+    const uint16_t* src[kBatch];
+    for (int k = 0; k < m;) {
+      if (!rows[k].texels) {
+        Draw(rows[k++]);
+        continue;
+      }
+      const bool pending = !ctx_.zWrite && dt_.depth->RowPending(static_cast<int>(rows[k].y));
+      if (pending && !nonePassPending && !allPassPending) {
+        Draw(rows[k++]);
+        continue;
+      }
+      int end = k;
+      while (end < m && end - k < kBatch && rows[end].texels && rows[end].y == rows[k].y + (end - k)) {
+        const int y = static_cast<int>(rows[end].y);
+        const bool rowPending = !ctx_.zWrite && dt_.depth->RowPending(y);
+        if (rowPending != pending) break;
+        if (!pending) dt_.depth->SettleRow(y);
+        src[end - k] = rows[end].texels;
+        ++end;
+      }
+      const int y0 = static_cast<int>(rows[k].y);
+      if (!(pending && nonePassPending)) {
+        uint8_t* color = dt_.color->Row(y0) + static_cast<size_t>(xl_) * 2;
+        if (pending) {
+          copyRowsNoDepth_(color, colorPitch, nullptr, 0, end - k, count_, src, zq, keyMask_, keyValue_);
         } else {
-          setup(zPlane, kDepthScale, 0, depthLimit, &start.z, &step.z);
+          uint8_t* depth = dt_.depth->RowAsIs(y0) + static_cast<size_t>(xl_) * ctx_.depthBytes;
+          copyRows_(color, colorPitch, depth, depthPitch, end - k, count_, src, zq, keyMask_, keyValue_);
         }
       }
-      if (ctx.tex) {
-        if (sConst.use) {
-          start.s = ToFixed(value(planes[kS], xa), kTexScale, -kTexLimit, kTexLimit) + kTexBias;
-          step.s = sConst.step;
-        } else {
-          setup(planes[kS], kTexScale, -kTexLimit, kTexLimit, &start.s, &step.s);
-        }
-        if (tConst.use) {
-          start.t = ToFixed(value(planes[kT], xa), kTexScale, -kTexLimit, kTexLimit) + kTexBias;
-          step.t = tConst.step;
-        } else {
-          setup(planes[kT], kTexScale, -kTexLimit, kTexLimit, &start.t, &step.t);
-        }
+      k = end;
+    }
+  }
+
+  void Draw(const Row& row) const {
+    uint8_t* colorRow = ColorAt(dt_, ctx_, row.y, xl_);
+    if (sInside_ && row.t >= 0 && (row.t >> kTexFrac) < ctx_.texH) {
+      // On a row whose depth clear is pending, one depth against one value: all pass or none.
+      const bool pending = !ctx_.zWrite && dt_.depth->RowPending(static_cast<int>(row.y));
+      if (pending && TestPendingDepth(z0_, z0_, dt_.depth->PendingValue()) == PendingDepth::kNonePass) return;
+      uint8_t* depthRow = pending ? dt_.depth->RowAsIs(static_cast<int>(row.y)) : DepthAt(dt_, ctx_, row.y, xl_);
+      if (copy_) {
+        const uint8_t* texels = texBits_ + static_cast<size_t>(row.t >> kTexFrac) * texPitch_;
+        (pending ? copyNoDepth_ : copy_)(reinterpret_cast<uint16_t*>(colorRow), reinterpret_cast<uint16_t*>(depthRow),
+                                         count_, reinterpret_cast<const uint16_t*>(texels),
+                                         static_cast<uint32_t>(z0_ >> kDepthFrac), keyMask_, keyValue_);
+        return;
       }
-      if (fastSpan) {
-        // The fast loops read texels without addressing: only when the whole span stays inside.
-        bool inside = true;
-        if (ctx.tex) {
-          const int64_t s1 = start.s + step.s * (count - 1), t1 = start.t + step.t * (count - 1);
-          const int64_t sLo = std::min(start.s, s1) >> kTexFrac, sHi = std::max(start.s, s1) >> kTexFrac;
-          const int64_t tLo = std::min(start.t, t1) >> kTexFrac, tHi = std::max(start.t, t1) >> kTexFrac;
-          inside = sLo >= 0 && sHi < ctx.texW && tLo >= 0 && tHi < ctx.texH;
-        }
-        if (inside) {
-          fastSpan(ctx, fast, reinterpret_cast<uint16_t*>(colorRow), reinterpret_cast<uint16_t*>(depthRow), count,
-                   start.z, step.z, start.s, step.s, start.t, step.t);
-          continue;
-        }
-        // The general loop needs the colours.
-        const int32_t colors[7] = {static_cast<int32_t>(fast.diffuse.r), static_cast<int32_t>(fast.diffuse.g),
-                                   static_cast<int32_t>(fast.diffuse.b), static_cast<int32_t>(fast.diffuse.a),
-                                   static_cast<int32_t>(fast.specular.r), static_cast<int32_t>(fast.specular.g),
-                                   static_cast<int32_t>(fast.specular.b)};
-        int32_t* colorStart[7] = {&start.r, &start.g, &start.b, &start.a, &start.sr, &start.sg, &start.sb};
-        for (int k = 0; k < 7; ++k) *colorStart[k] = colors[k] << kColorFrac;
+      (pending ? poly_.fastSpanNoDepth : poly_.fastSpan)(pending ? noDepth_ : ctx_, poly_.fast, reinterpret_cast<uint16_t*>(colorRow),
+                     reinterpret_cast<uint16_t*>(depthRow), count_, z0_, 0, s0_, poly_.sConst.step, row.t, 0);
+      return;
+    }
+    uint8_t* depthRow = DepthAt(dt_, ctx_, row.y, xl_);
+    // Addressing needed: the general loop.
+    SpanValues start, step;
+    start.z = z0_;
+    start.s = s0_;
+    step.s = poly_.sConst.step;
+    start.t = row.t;
+    SetOneColor(poly_.fast, &start);
+    ShadeSpanGeneral(ctx_, colorRow, depthRow, count_, start, step);
+  }
+
+ private:
+  const Polygon& poly_;
+  const DrawTarget& dt_;
+  const PixelContext& ctx_;
+  int64_t xl_, xr_;
+  int count_ = 0;
+  int64_t z0_ = 0, s0_ = 0;
+  bool sInside_ = false;
+  OneToOneFn copy_ = nullptr;
+  OneToOneFn copyNoDepth_ = nullptr;  // the same copy where every depth test passes
+  OneToOneRowsFn copyRows_ = nullptr, copyRowsNoDepth_ = nullptr;  // the same, a run of rows a call
+  PixelContext noDepth_;              // the context without depth test and write
+  uint32_t keyMask_ = 0, keyValue_ = 1;
+  const uint8_t* texBits_ = nullptr;  // the first texel column of the span, in texture row 0
+  size_t texPitch_ = 0;
+};
+
+// Spans of an affine polygon: start values and steps of depth, texel coordinates and (unless the
+// polygon is of one colour) colours, each attribute by its constant gradient where that is exact
+// enough, else between the span's clamped end values. A polygon of one colour takes its fast loop
+// where the texels stay inside, else the general loop; any other takes the general loop.
+template <bool kOneColor>
+class AffineSpans {
+ public:
+  struct Row {
+    int64_t y, xl;
+    int count;
+    int64_t z, s, t, zStep, sStep, tStep;
+    int32_t color[7], colorStep[7];  // r, g, b, a, sr, sg, sb (not set for one colour)
+  };
+
+  AffineSpans(const Polygon& poly, const DrawTarget& dt) : poly_(poly), dt_(dt), ctx_(poly.ctx), noDepth_(poly.ctx) {
+    noDepth_.zTest = noDepth_.zWrite = false;
+    // A polygon at one depth (the effects) starts every span at the same depth: worked out once.
+    // (a0 + 0 * x + 0 * y is a0 exactly.)
+    zOne_ = dt.depth && poly.zConst.use && poly.zPlane.dx == 0 && poly.zPlane.dy == 0;
+    if (zOne_) zOneValue_ = ToFixed(poly.zPlane.a0, kDepthScale, 0, kDepthLimit);
+  }
+
+
+  void Prepare(Row* row, int64_t y, int64_t xl, int count) const {
+    row->y = y;
+    row->xl = xl;
+    row->count = count;
+    const double py = static_cast<double>(y) - poly_.Y0;
+    const double xa = static_cast<double>(xl), xb = static_cast<double>(xl + count - 1);
+    auto value = [&](const Plane& p, double x) { return p.a0 + p.dx * (x - poly_.X0) + p.dy * py; };
+    // Start value and step of one attribute along the span, from its values at both ends.
+    auto ends = [&](const Plane& p, double scale, double lo, double hi, int64_t* s0, int64_t* st) {
+      const int64_t a = ToFixed(value(p, xa), scale, lo, hi);
+      const int64_t b = count > 1 ? ToFixed(value(p, xb), scale, lo, hi) : a;
+      *s0 = a;
+      *st = count > 1 ? (b - a) / (count - 1) : 0;
+    };
+    // The same, by the constant gradient where it may be used.
+    auto attribute = [&](const Plane& p, const ConstStep& c, double scale, double lo, double hi, int64_t bias,
+                         int64_t* s0, int64_t* st) {
+      if (c.use) {
+        *s0 = ToFixed(value(p, xa), scale, lo, hi) + bias;
+        *st = c.step;
       } else {
-        int32_t* colorStart[7] = {&start.r, &start.g, &start.b, &start.a, &start.sr, &start.sg, &start.sb};
-        int32_t* colorStep[7] = {&step.r, &step.g, &step.b, &step.a, &step.sr, &step.sg, &step.sb};
-        for (int k = 0; k < 7; ++k) {
-          const Plane p{planes[kR + k].a0 + 0.5, planes[kR + k].dx, planes[kR + k].dy};
-          int64_t a, s;
-          setup(p, kColorScale, 0, 255.999, &a, &s);
-          *colorStart[k] = static_cast<int32_t>(a);
-          *colorStep[k] = static_cast<int32_t>(s);
+        ends(p, scale, lo, hi, s0, st);
+      }
+    };
+    row->z = row->zStep = 0;
+    row->s = row->t = row->sStep = row->tStep = 0;
+    if (zOne_) {
+      row->z = zOneValue_;
+      row->zStep = poly_.zConst.step;
+    } else if (dt_.depth) {
+      attribute(poly_.zPlane, poly_.zConst, kDepthScale, 0, kDepthLimit, 0, &row->z, &row->zStep);
+    }
+    if (ctx_.tex) {
+      attribute(poly_.planes[kS], poly_.sConst, kTexScale, -kTexLimit, kTexLimit, kTexBias, &row->s, &row->sStep);
+      attribute(poly_.planes[kT], poly_.tConst, kTexScale, -kTexLimit, kTexLimit, kTexBias, &row->t, &row->tStep);
+    }
+    if (kOneColor) return;
+    for (int k = 0; k < 7; ++k) {
+      // Colours round to the nearest of 0..255.
+      const Plane p{poly_.planes[kR + k].a0 + 0.5, poly_.planes[kR + k].dx, poly_.planes[kR + k].dy};
+      int64_t a, st;
+      ends(p, kColorScale, 0, 255.999, &a, &st);
+      row->color[k] = static_cast<int32_t>(a);
+      row->colorStep[k] = static_cast<int32_t>(st);
+    }
+  }
+
+  void DrawBatch(const Row* rows, int m) const {
+    for (int k = 0; k < m; ++k) Draw(rows[k]);
+  }
+
+  void Draw(const Row& row) const {
+    uint8_t* colorRow = ColorAt(dt_, ctx_, row.y, row.xl);
+    if (kOneColor && SpanInside(ctx_, row.s, row.sStep, row.t, row.tStep, row.count)) {
+      // On a row whose depth clear is pending the fast loops (LESSEQUAL) may know the outcome.
+      const PixelContext* ctx = &ctx_;
+      if (dt_.depth && !ctx_.zWrite && dt_.depth->RowPending(static_cast<int>(row.y))) {
+        switch (TestPendingDepth(row.z, row.z + row.zStep * (row.count - 1), dt_.depth->PendingValue())) {
+          case PendingDepth::kNonePass: return;
+          case PendingDepth::kAllPass: ctx = &noDepth_; break;
+          case PendingDepth::kMixed: break;
         }
       }
-      ShadeSpanGeneral(ctx, colorRow, depthRow, count, start, step);
+      uint8_t* depthRow = ctx == &noDepth_ ? nullptr : DepthAt(dt_, ctx_, row.y, row.xl);
+      (ctx == &noDepth_ ? poly_.fastSpanNoDepth : poly_.fastSpan)(*ctx, poly_.fast, reinterpret_cast<uint16_t*>(colorRow), reinterpret_cast<uint16_t*>(depthRow),
+                     row.count, row.z, row.zStep, row.s, row.sStep, row.t, row.tStep);
+      return;
+    }
+    uint8_t* depthRow = DepthAt(dt_, ctx_, row.y, row.xl);
+    SpanValues start, step;
+    start.z = row.z;
+    start.s = row.s;
+    start.t = row.t;
+    step.z = row.zStep;
+    step.s = row.sStep;
+    step.t = row.tStep;
+    if (kOneColor) {
+      SetOneColor(poly_.fast, &start);
     } else {
-      const SpanValues none;
-      for (int i = 0; i < count; ++i) {
-        const double x = static_cast<double>(xl + i);
-        const double q = value(planes[kQ], x);
-        if (!(q > 0.0)) continue;
-        const double w = 1.0 / q;
-        SpanValues px;
-        px.z = ToFixed(value(zPlane, x), kDepthScale, 0, depthLimit);
-        px.s = ToFixed(value(planes[kS], x) * w, kTexScale, -kTexLimit, kTexLimit);
-        px.t = ToFixed(value(planes[kT], x) * w, kTexScale, -kTexLimit, kTexLimit);
-        int32_t* out[7] = {&px.r, &px.g, &px.b, &px.a, &px.sr, &px.sg, &px.sb};
-        for (int k = 0; k < 7; ++k) {
-          *out[k] = static_cast<int32_t>(ToFixed(value(planes[kR + k], x) * w + 0.5, kColorScale, 0, 255.999));
-        }
-        ShadeSpanGeneral(ctx, colorRow + static_cast<size_t>(i) * cb,
-                         depthRow ? depthRow + static_cast<size_t>(i) * ctx.depthBytes : nullptr, 1, px, none);
+      int32_t* colorStart[7] = {&start.r, &start.g, &start.b, &start.a, &start.sr, &start.sg, &start.sb};
+      int32_t* colorStep[7] = {&step.r, &step.g, &step.b, &step.a, &step.sr, &step.sg, &step.sb};
+      for (int k = 0; k < 7; ++k) {
+        *colorStart[k] = row.color[k];
+        *colorStep[k] = row.colorStep[k];
       }
     }
+    ShadeSpanGeneral(ctx_, colorRow, depthRow, row.count, start, step);
+  }
+
+ private:
+  const Polygon& poly_;
+  const DrawTarget& dt_;
+  const PixelContext& ctx_;
+  PixelContext noDepth_;  // the context without depth test and write
+  bool zOne_ = false;      // one depth over the whole polygon, zOneValue_
+  int64_t zOneValue_ = 0;
+};
+
+// Spans of a polygon in perspective: every pixel divides its attributes by the interpolated 1/w.
+class PerspectiveSpans {
+ public:
+  struct Row {
+    int64_t y, xl;
+    int count;
+  };
+
+  PerspectiveSpans(const Polygon& poly, const DrawTarget& dt) : poly_(poly), dt_(dt), ctx_(poly.ctx) {}
+
+  void Prepare(Row* row, int64_t y, int64_t xl, int count) const { *row = {y, xl, count}; }
+
+  void DrawBatch(const Row* rows, int m) const {
+    for (int k = 0; k < m; ++k) Draw(rows[k]);
+  }
+
+  void Draw(const Row& row) const {
+    uint8_t* colorRow = ColorAt(dt_, ctx_, row.y, row.xl);
+    uint8_t* depthRow = DepthAt(dt_, ctx_, row.y, row.xl);
+    const double py = static_cast<double>(row.y) - poly_.Y0;
+    auto value = [&](const Plane& p, double x) { return p.a0 + p.dx * (x - poly_.X0) + p.dy * py; };
+    const Plane* planes = poly_.planes;
+    const SpanValues none;
+    for (int i = 0; i < row.count; ++i) {
+      const double x = static_cast<double>(row.xl + i);
+      const double q = value(planes[kQ], x);
+      if (!(q > 0.0)) continue;
+      const double w = 1.0 / q;
+      SpanValues px;
+      px.z = ToFixed(value(poly_.zPlane, x), kDepthScale, 0, kDepthLimit);
+      px.s = ToFixed(value(planes[kS], x) * w, kTexScale, -kTexLimit, kTexLimit);
+      px.t = ToFixed(value(planes[kT], x) * w, kTexScale, -kTexLimit, kTexLimit);
+      int32_t* out[7] = {&px.r, &px.g, &px.b, &px.a, &px.sr, &px.sg, &px.sb};
+      for (int k = 0; k < 7; ++k) {
+        *out[k] = static_cast<int32_t>(ToFixed(value(planes[kR + k], x) * w + 0.5, kColorScale, 0, 255.999));
+      }
+      ShadeSpanGeneral(ctx_, colorRow + static_cast<size_t>(i) * ctx_.target.bytes,
+                       depthRow ? depthRow + static_cast<size_t>(i) * ctx_.depthBytes : nullptr, 1, px, none);
+    }
+  }
+
+ private:
+  const Polygon& poly_;
+  const DrawTarget& dt_;
+  const PixelContext& ctx_;
+};
+
+}  // namespace
+
+bool Pipeline::RasterPolygon(const ClipVertex* const* v, int n) {
+  const DrawTarget dt{target_, depth_, clipLeft_, clipTop_, clipRight_, clipBottom_};
+  Polygon poly;
+  switch (SetupPolygon(state, dt, v, n, &poly)) {
+    case SetupResult::kSplit: return false;
+    case SetupResult::kNothing: return true;
+    case SetupResult::kDraw: break;
+  }
+  EdgeWalker edges(poly);
+  if (UprightSpans::Applies(poly, dt)) {
+    UprightSpans op(poly, dt, edges);
+    if (!op.Empty()) WalkRows(poly, edges, op);
+  } else if (poly.perspective) {
+    PerspectiveSpans op(poly, dt);
+    WalkRows(poly, edges, op);
+  } else if (poly.fastSpan) {
+    AffineSpans<true> op(poly, dt);
+    WalkRows(poly, edges, op);
+  } else {
+    AffineSpans<false> op(poly, dt);
+    WalkRows(poly, edges, op);
   }
   return true;
 }
@@ -1349,6 +1774,13 @@ void FillColor(Surface* target, int left, int top, int right, int bottom, uint32
   const Rgba c{(argb >> 16) & 0xFF, (argb >> 8) & 0xFF, argb & 0xFF, argb >> 24};
   const uint32_t packed = Pack(c, f);
   const uint32_t bytes = f.bytes;
+  if ((bytes == 2 || bytes == 4) && left == 0 && top == 0 && right == target->Width() &&
+      bottom == target->Height()) {
+    // A whole clear stays pending: a full-width copy that follows (the game's background) drops
+    // the bands it covers unwritten; anything else writes them out first.
+    target->FillPending(packed);
+    return;
+  }
   if (bytes == 2 || bytes == 4) {
     FillRect(target, left, top, right, bottom, bytes, packed);
     return;
@@ -1368,6 +1800,12 @@ void FillDepth(Surface* depth, int left, int top, int right, int bottom, float z
   const double zc = std::isfinite(z) ? std::min(1.0, std::max(0.0, static_cast<double>(z))) : 1.0;
   const uint32_t value = static_cast<uint32_t>(std::floor(zc * max + 0.5));
   const uint32_t bytes = depth->Format().BytesPerPixel();
+  if ((bytes == 2 || bytes == 4) && left == 0 && top == 0 && right == depth->Width() && bottom == depth->Height()) {
+    // A whole clear, as every frame makes: kept pending; the rasterizer tests against the value
+    // and writes a band out only where depth is written.
+    depth->FillPending(value);
+    return;
+  }
   if (bytes == 2 || bytes == 4) {
     FillRect(depth, left, top, right, bottom, bytes, bytes == 2 ? (value & 0xFFFFu) : value);
     return;

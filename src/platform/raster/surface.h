@@ -45,6 +45,19 @@ uint32_t PackColor(const PixelFormat& format, Color8 color);
 // alpha 255.
 Color8 UnpackColor(const PixelFormat& format, uint32_t pixel);
 
+// Which of the renderer's fast paths may run, for the whole process. The general pixel loops are
+// the reference: with `referenceOnly` every triangle and blit goes through them. `simd` turns the
+// vector loops off feature by feature, so that a processor with AVX2 can still run (and tests can
+// still compare) the SSE2 loops. Both start from the environment: VZ_RASTER_REFERENCE=1 and
+// VZ_RASTER_SIMD=<mask of SimdFeature>. Set them while nothing draws.
+enum SimdFeature : uint32_t { kSimdSse2 = 1u, kSimdAvx2 = 2u, kSimdAll = 3u };
+struct RasterPaths {
+  bool referenceOnly = false;
+  uint32_t simd = kSimdAll;
+};
+const RasterPaths& CurrentRasterPaths();
+void SetRasterPaths(const RasterPaths& paths);
+
 class Surface {
  public:
   Surface() = default;
@@ -57,21 +70,69 @@ class Surface {
   const PixelFormat& Format() const { return format_; }
   bool Empty() const { return width_ <= 0 || height_ <= 0; }
 
-  uint8_t* Bits() { return memory_.data(); }
-  const uint8_t* Bits() const { return memory_.data(); }
-  uint8_t* Row(int y) { return memory_.data() + static_cast<size_t>(y) * pitch_; }
-  const uint8_t* Row(int y) const { return memory_.data() + static_cast<size_t>(y) * pitch_; }
+  // The memory; a fill still pending (below) is written out first.
+  uint8_t* Bits() {
+    Settle();
+    return memory_.data();
+  }
+  const uint8_t* Bits() const {
+    Settle();
+    return memory_.data();
+  }
+  uint8_t* Row(int y) {
+    Settle();
+    return memory_.data() + static_cast<size_t>(y) * pitch_;
+  }
+  const uint8_t* Row(int y) const {
+    Settle();
+    return memory_.data() + static_cast<size_t>(y) * pitch_;
+  }
 
   // Raw packed pixel access; (x, y) must lie inside the surface.
   uint32_t GetPixel(int x, int y) const;
   void SetPixel(int x, int y, uint32_t pixel);
 
+  // --- fills kept pending ---
+  // A fill of the whole surface (a depth buffer cleared every frame and often never read, a
+  // target cleared just before a full-screen copy covers it) may stay pending, band by band of
+  // kBandRows rows, instead of being written. Every accessor above writes pending bands out
+  // before it hands out memory, so nothing outside sees a difference. The renderer asks about the
+  // bands of the rows it draws: it tests depth against the pending value without reading memory,
+  // writes a band out before its first write there, and drops the bands a copy overwrites whole.
+  static constexpr int kBandRows = 8;
+  // Keeps a fill of every cell with `value` (cut to the pixel size) pending. Only for 16- and
+  // 32-bit pixels; others are filled at once.
+  void FillPending(uint32_t value);
+  bool AnyPending() const { return pendingBands_ != 0; }
+  bool RowPending(int y) const { return pendingBands_ != 0 && pending_[static_cast<size_t>(y / kBandRows)] != 0; }
+  uint32_t PendingValue() const { return pendingValue_; }
+  // Writes out the band of row y if it is pending.
+  void SettleRow(int y) {
+    if (RowPending(y)) SettleBand(y / kBandRows);
+  }
+  // Row y without writing anything out: only for a row whose band the caller has settled or
+  // knows not to be pending (RowPending false), or whose cells it only overwrites whole.
+  uint8_t* RowAsIs(int y) { return memory_.data() + static_cast<size_t>(y) * pitch_; }
+  // Rows [top, bottom) are about to be overwritten, every cell: the pending bands inside them
+  // are dropped, the ones they only cut are written out.
+  void OverwriteRows(int top, int bottom);
+
  private:
+  void Settle() const {
+    if (pendingBands_ != 0) SettleAll();
+  }
+  void SettleAll() const;
+  void SettleBand(int band) const;
+
   int width_ = 0;
   int height_ = 0;
   int pitch_ = 0;
   PixelFormat format_;
-  std::vector<uint8_t> memory_;
+  // Mutable: writing out a pending fill changes no pixel anyone can see.
+  mutable std::vector<uint8_t> memory_;
+  mutable std::vector<uint8_t> pending_;  // per band: 1 while its fill is pending
+  mutable int pendingBands_ = 0;
+  uint32_t pendingValue_ = 0;
 };
 
 }  // namespace raster
