@@ -510,17 +510,18 @@ TEST_F(BlockTest, AGroupOfTheGamesBricksBreaksApart) {
     UpdateAllEffects();
   }
   DrawBlocks();
+  for (CBlock* block : row) EXPECT_EQ(CBlock::STATE_BREAKING, block->GetState());
+  EXPECT_EQ(CBlock::STATE_WHOLE, beside->GetState());
+  // The group's row is empty now (its pieces flew up), the block beside it stands. (Looked at
+  // before the bursts are drawn: their particles fly at random.)
+  EXPECT_EQ((vztest::Rgb{255, 255, 255}), Pixel(20 * 16 + 8, 12 * 16 + 8));
+  EXPECT_FALSE((Pixel(27 * 16 + 8, 12 * 16 + 8) == vztest::Rgb{255, 255, 255}));
   ASSERT_TRUE(BeginScene());
   DrawAllEffects(Device());
   Device()->EndScene();
   int w = 0, h = 0;
   const std::vector<uint8_t> rgb = vztest::SurfaceToRgb(Back(), &w, &h);
   vztest::WriteRgbPpm(std::string(scratch) + "/field_break_game.ppm", w, h, rgb);
-  for (CBlock* block : row) EXPECT_EQ(CBlock::STATE_BREAKING, block->GetState());
-  EXPECT_EQ(CBlock::STATE_WHOLE, beside->GetState());
-  // The group's row is empty now (its pieces flew up), the block beside it stands.
-  EXPECT_EQ((vztest::Rgb{255, 255, 255}), Pixel(20 * 16 + 8, 12 * 16 + 8));
-  EXPECT_FALSE((Pixel(27 * 16 + 8, 12 * 16 + 8) == vztest::Rgb{255, 255, 255}));
 }
 
 }  // namespace
