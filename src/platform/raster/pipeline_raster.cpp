@@ -1220,27 +1220,36 @@ constexpr int kBatch = 32;  // rows prepared ahead of their pixels
 // Each sloped edge bounds the span on one side at x = floor(N / K) (or minus it), N growing by a
 // constant per row: walked exactly with quotient and remainder, no division per row. An upright
 // edge bounds every row at the same x and is taken into the column limits once; a horizontal edge
-// leaves a whole row inside or outside.
+// leaves a whole row inside or outside, and as its value grows by the same amount every row, the
+// rows it leaves inside are one run, worked out once: the walk covers only those rows.
 class EdgeWalker {
  public:
-  // Starts at the polygon's first row; the column limits are narrowed by the upright edges.
-  explicit EdgeWalker(const Polygon& poly) : xLimitL_(poly.xLimitL), xLimitR_(poly.xLimitR) {
-    int64_t* xLimitL = &xLimitL_;
-    int64_t* xLimitR = &xLimitR_;
+  // Starts at the polygon's first row inside every horizontal edge; the column limits are
+  // narrowed by the upright edges.
+  explicit EdgeWalker(const Polygon& poly)
+      : xLimitL_(poly.xLimitL), xLimitR_(poly.xLimitR), firstRow_(poly.yStart), lastRow_(poly.yEnd) {
+    // Horizontal edges: inside while E = C - bias + k * dx * 256 >= 0 on row yStart + k.
     for (int e = 0; e < poly.n; ++e) {
       const Edge& E = poly.edges[e];
-      const int64_t C = E.dx * (poly.yStart * 256 - E.ay) + E.dy * E.ax;
-      if (E.dy == 0) {
-        // E = C growing by dx * 256 a row.
-        Flat& f = flat_[flatCount_++];
-        f.e = C - E.bias;
-        f.de = E.dx * 256;
-        continue;
+      if (E.dy != 0) continue;
+      const int64_t e0 = E.dx * (poly.yStart * 256 - E.ay) - E.bias, de = E.dx * 256;
+      if (de > 0) {
+        firstRow_ = std::max(firstRow_, poly.yStart + CeilDiv(-e0, de));
+      } else if (de < 0) {
+        lastRow_ = std::min(lastRow_, poly.yStart + FloorDiv(e0, -de));
+      } else if (e0 < 0) {
+        lastRow_ = firstRow_ - 1;  // a horizontal edge of no length that leaves every row out
       }
+    }
+    if (firstRow_ > lastRow_) return;
+    for (int e = 0; e < poly.n; ++e) {
+      const Edge& E = poly.edges[e];
+      if (E.dy == 0) continue;
       // Inside while C - dy * 256 * x >= bias.
+      const int64_t C = E.dx * (firstRow_ * 256 - E.ay) + E.dy * E.ax;
+      const bool left = E.dy < 0;
       Sloped w;
-      w.left = E.dy < 0;
-      w.K = (w.left ? -E.dy : E.dy) * 256;
+      w.K = (left ? -E.dy : E.dy) * 256;
       const int64_t N = C - E.bias;
       w.q = FloorDiv(N, w.K);
       w.r = N - w.q * w.K;
@@ -1248,14 +1257,18 @@ class EdgeWalker {
       w.dq = D == 0 ? 0 : FloorDiv(D, w.K);
       w.dr = D - w.dq * w.K;
       if (w.dq == 0 && w.dr == 0) {
-        if (w.left) {
-          *xLimitL = std::max(*xLimitL, -w.q);
+        if (left) {
+          xLimitL_ = std::max(xLimitL_, -w.q);
         } else {
-          *xLimitR = std::min(*xLimitR, w.q);
+          xLimitR_ = std::min(xLimitR_, w.q);
         }
         continue;
       }
-      sloped_[slopedCount_++] = w;
+      if (left) {
+        left_[leftCount_++] = w;
+      } else {
+        right_[rightCount_++] = w;
+      }
     }
   }
 
@@ -1263,42 +1276,38 @@ class EdgeWalker {
   // *xl > *xr), then moves every edge on to the next row. Left edges (dy < 0): x >= (bias - C) / K,
   // so the first x is ceil(-N / K) = -floor(N / K); right edges: the last x is floor(N / K).
   void NextRow(int64_t* xl, int64_t* xr) {
-    for (int i = 0; i < flatCount_; ++i) {
-      Flat& f = flat_[i];
-      if (f.e < 0) *xr = *xl - 1;
-      f.e += f.de;
+    for (int i = 0; i < leftCount_; ++i) {
+      *xl = std::max(*xl, -left_[i].q);
+      left_[i].Step();
     }
-    for (int i = 0; i < slopedCount_; ++i) {
-      Sloped& w = sloped_[i];
-      if (w.left) {
-        *xl = std::max(*xl, -w.q);
-      } else {
-        *xr = std::min(*xr, w.q);
-      }
-      w.q += w.dq;
-      w.r += w.dr;
-      const int64_t carry = w.r >= w.K ? 1 : 0;  // without a branch: it comes and goes with the slope
-      w.q += carry;
-      w.r -= carry * w.K;
+    for (int i = 0; i < rightCount_; ++i) {
+      *xr = std::min(*xr, right_[i].q);
+      right_[i].Step();
     }
   }
 
+  // The rows inside every horizontal edge (none when FirstRow() > LastRow()).
+  int64_t FirstRow() const { return firstRow_; }
+  int64_t LastRow() const { return lastRow_; }
   // The columns every row may cover.
   int64_t XLimitL() const { return xLimitL_; }
   int64_t XLimitR() const { return xLimitR_; }
 
  private:
-  struct Flat {
-    int64_t e = 0, de = 0;
-  };
   struct Sloped {
-    bool left = false;
     int64_t q = 0, r = 0, K = 1, dq = 0, dr = 0;
+    void Step() {
+      q += dq;
+      r += dr;
+      const int64_t carry = r >= K ? 1 : 0;  // without a branch: it comes and goes with the slope
+      q += carry;
+      r -= carry * K;
+    }
   };
-  Flat flat_[4];
-  Sloped sloped_[4];
-  int flatCount_ = 0, slopedCount_ = 0;
+  Sloped left_[4], right_[4];
+  int leftCount_ = 0, rightCount_ = 0;
   int64_t xLimitL_, xLimitR_;
+  int64_t firstRow_, lastRow_;
 };
 
 // Walks the rows of a polygon and hands each span to `op`. Rows go in batches, in two passes:
@@ -1309,8 +1318,8 @@ void WalkRows(const Polygon& poly, EdgeWalker& edges, SpanOp& op) {
   const int64_t xLimitL = edges.XLimitL(), xLimitR = edges.XLimitR();
   if (xLimitL > xLimitR) return;
   typename SpanOp::Row rows[kBatch];
-  for (int64_t y0 = poly.yStart; y0 <= poly.yEnd; y0 += kBatch) {
-    const int64_t yLast = std::min<int64_t>(poly.yEnd, y0 + kBatch - 1);
+  for (int64_t y0 = edges.FirstRow(); y0 <= edges.LastRow(); y0 += kBatch) {
+    const int64_t yLast = std::min<int64_t>(edges.LastRow(), y0 + kBatch - 1);
     int m = 0;
     for (int64_t y = y0; y <= yLast; ++y) {
       int64_t xl = xLimitL, xr = xLimitR;
