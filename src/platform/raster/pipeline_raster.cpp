@@ -1432,10 +1432,18 @@ class UprightSpans {
 
   bool Empty() const { return xl_ > xr_; }
 
+  // The texel row coordinate of row y. It never falls as y grows where the plane rises (nor rises
+  // where it falls): every step of it (the difference, the product, the sum, the cut, the
+  // rounding down) keeps the order of its input.
+  int64_t RowT(int64_t y) const {
+    return ToFixed(poly_.planes[kT].a0 + poly_.planes[kT].dy * (static_cast<double>(y) - poly_.Y0), kTexScale,
+                   -kTexLimit, kTexLimit) +
+           kTexBias;
+  }
+
   void Prepare(Row* row, int64_t y, int64_t, int) const {
     row->y = y;
-    row->t = ToFixed(poly_.planes[kT].a0 + poly_.planes[kT].dy * (static_cast<double>(y) - poly_.Y0), kTexScale,
-                     -kTexLimit, kTexLimit) + kTexBias;
+    row->t = RowT(y);
     const bool inside = sInside_ && row->t >= 0 && (row->t >> kTexFrac) < ctx_.texH;
     row->texels =
         inside ? reinterpret_cast<const uint16_t*>(texBits_ + static_cast<size_t>(row->t >> kTexFrac) * texPitch_)
@@ -1487,6 +1495,60 @@ class UprightSpans {
       }
       k = end;
     }
+  }
+
+  // Rows first..last of a sprite copied texel for texel, all of whose texel rows lie inside the
+  // texture: as the texel row only moves one way, that holds when it holds for the first and the
+  // last row. Then the rows need no walk: each is one texel row pointer, and runs of rows that
+  // test depth alike go a call each. Answers false, drawing nothing, otherwise.
+  bool DrawRows(int64_t first, int64_t last) const {
+    if (!copyRows_) return false;
+    const int64_t tFirst = RowT(first), tLast = RowT(last);
+    const int64_t texH = ctx_.texH;
+    if (!(tFirst >= 0 && tLast >= 0 && (tFirst >> kTexFrac) < texH && (tLast >> kTexFrac) < texH)) return false;
+    Surface* depth = dt_.depth;
+    const PendingDepth pendingTest = TestPendingDepth(z0_, z0_, depth->PendingValue());
+    const uint32_t zq = static_cast<uint32_t>(z0_ >> kDepthFrac);
+    const size_t colorPitch = static_cast<size_t>(dt_.color->Pitch());
+    const size_t depthPitch = static_cast<size_t>(depth->Pitch());
+    const uint16_t* src[kBatch];
+    for (int64_t y0 = first; y0 <= last;) {
+      // A run: rows of bands alike (depth clear pending or not), up to kBatch of them.
+      const bool pending = !ctx_.zWrite && depth->RowPending(static_cast<int>(y0));
+      int64_t end = std::min<int64_t>(last + 1, y0 + kBatch);
+      for (int64_t band = (y0 / Surface::kBandRows + 1) * Surface::kBandRows; band < end; band += Surface::kBandRows) {
+        if ((!ctx_.zWrite && depth->RowPending(static_cast<int>(band))) != pending) {
+          end = band;
+          break;
+        }
+      }
+      if (pending && pendingTest == PendingDepth::kMixed) {
+        for (int64_t y = y0; y < end; ++y) {
+          Row row;
+          Prepare(&row, y, xl_, count_);
+          Draw(row);
+        }
+        y0 = end;
+        continue;
+      }
+      if (!(pending && pendingTest == PendingDepth::kNonePass)) {
+        const int rows = static_cast<int>(end - y0);
+        for (int k = 0; k < rows; ++k) {
+          src[k] = reinterpret_cast<const uint16_t*>(texBits_ + static_cast<size_t>(RowT(y0 + k) >> kTexFrac) * texPitch_);
+        }
+        uint8_t* color = dt_.color->Row(static_cast<int>(y0)) + static_cast<size_t>(xl_) * 2;
+        if (pending) {
+          copyRowsNoDepth_(color, colorPitch, nullptr, 0, rows, count_, src, zq, keyMask_, keyValue_);
+        } else {
+          for (int64_t y = y0; y < end; y += Surface::kBandRows) depth->SettleRow(static_cast<int>(y));
+          depth->SettleRow(static_cast<int>(end - 1));
+          uint8_t* depthRow = depth->RowAsIs(static_cast<int>(y0)) + static_cast<size_t>(xl_) * ctx_.depthBytes;
+          copyRows_(color, colorPitch, depthRow, depthPitch, rows, count_, src, zq, keyMask_, keyValue_);
+        }
+      }
+      y0 = end;
+    }
+    return true;
   }
 
   void Draw(const Row& row) const {
@@ -1716,7 +1778,8 @@ bool Pipeline::RasterPolygon(const ClipVertex* const* v, int n) {
   EdgeWalker edges(poly);
   if (UprightSpans::Applies(poly, dt)) {
     UprightSpans op(poly, dt, edges);
-    if (!op.Empty()) WalkRows(poly, edges, op);
+    // Upright edges only: every row between the first and the last has the same span.
+    if (!op.Empty() && !op.DrawRows(edges.FirstRow(), edges.LastRow())) WalkRows(poly, edges, op);
   } else if (poly.perspective) {
     PerspectiveSpans op(poly, dt);
     WalkRows(poly, edges, op);
