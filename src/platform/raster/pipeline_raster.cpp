@@ -1505,7 +1505,17 @@ class UprightSpans {
     if (!copyRows_) return false;
     const int64_t tFirst = RowT(first), tLast = RowT(last);
     const int64_t texH = ctx_.texH;
-    if (!(tFirst >= 0 && tLast >= 0 && (tFirst >> kTexFrac) < texH && (tLast >> kTexFrac) < texH)) return false;
+    if (!(tFirst >= 0 && tLast >= 0 && (tFirst >> kTexFrac) < texH && (tLast >> kTexFrac) < texH) ||
+        texH >= (int64_t{1} << 20)) {
+      return false;
+    }
+    // Where the coordinates before the bias are not negative either (as good as always), every
+    // row's coordinate lies in [0, texH), far inside the cut of RowT and below 2^20 (as texH is), so
+    // RowT reduces to its plain expression: the cut changes nothing and, the scaled value being
+    // positive and below 2^52, rounding down is the conversion's truncation. y - Y0 (a multiple of
+    // 1/256, small) is exact, and so is adding 1 to it from row to row.
+    const bool plain = tFirst >= kTexBias && tLast >= kTexBias;
+    const double a0 = poly_.planes[kT].a0, dy = poly_.planes[kT].dy;
     Surface* depth = dt_.depth;
     const PendingDepth pendingTest = TestPendingDepth(z0_, z0_, depth->PendingValue());
     const uint32_t zq = static_cast<uint32_t>(z0_ >> kDepthFrac);
@@ -1533,8 +1543,16 @@ class UprightSpans {
       }
       if (!(pending && pendingTest == PendingDepth::kNonePass)) {
         const int rows = static_cast<int>(end - y0);
-        for (int k = 0; k < rows; ++k) {
-          src[k] = reinterpret_cast<const uint16_t*>(texBits_ + static_cast<size_t>(RowT(y0 + k) >> kTexFrac) * texPitch_);
+        if (plain) {
+          double py = static_cast<double>(y0) - poly_.Y0;
+          for (int k = 0; k < rows; ++k, py += 1.0) {
+            const int64_t t = static_cast<int64_t>((a0 + dy * py) * kTexScale) + kTexBias;
+            src[k] = reinterpret_cast<const uint16_t*>(texBits_ + static_cast<size_t>(t >> kTexFrac) * texPitch_);
+          }
+        } else {
+          for (int k = 0; k < rows; ++k) {
+            src[k] = reinterpret_cast<const uint16_t*>(texBits_ + static_cast<size_t>(RowT(y0 + k) >> kTexFrac) * texPitch_);
+          }
         }
         uint8_t* color = dt_.color->Row(static_cast<int>(y0)) + static_cast<size_t>(xl_) * 2;
         if (pending) {
