@@ -94,7 +94,9 @@ void CStageClearTimeBonus::Release() {
 }
 
 void CStageClearTimeBonus::ResetMovers() {
-  m_PictureMove.Set({-200.0f, 230.0f, 0.0f}, {336.0f, 230.0f, 0.0f}, 0.0f, 50.0f, 0.0f, 536.0f);
+  // The picture comes to rest at x 280, far enough left that its number row takes in the
+  // minutes digit where the seconds come to rest (about x 306); the slide keeps its length.
+  m_PictureMove.Set({-256.0f, 230.0f, 0.0f}, {280.0f, 230.0f, 0.0f}, 0.0f, 50.0f, 0.0f, 536.0f);
   m_PointsMove.Set({0.0f, 311.0f, 0.0f}, {526.0f, 311.0f, 0.0f}, 0.0f, 80.0f, 0.0f, 526.0f);
   const float dx = -205.0f, dy = -263.0f;
   m_SecondsMove.Set({0.0f, 0.0f, 0.0f}, {dx, dy, 0.0f}, std::atan2(dy, dx), 15.0f, -0.1f,

@@ -51,7 +51,7 @@ const Expected kFiles[] = {
     {"StageClear.bmp", 348, 190, true, 0, 0},
     {"StageClearGirl1.bmp", 264, 376, true, 0, 0},
     {"StageClearGirl2.bmp", 264, 376, true, 0, 0},
-    {"StageClearTimeBonus.bmp", 300, 100, true, 0, 0},
+    {"StageClearTimeBonus.bmp", 356, 100, true, 0, 0},
     {"NeedleY64.bmp", 64, 16, false, 0, 0},
     {"StarY32.bmp", 32, 32, false, 0, 0},
     {"GroundWiper.bmp", 64, 32, false, 0, 0},

@@ -265,7 +265,7 @@ TEST_F(ClearBonusTest, SecondsCountDownWhilePointsCountUpByAHundred) {
   ASSERT_EQ(CStageClearTimeBonus::STATE_SLIDE, bonus_.GetState());
   UpdatesUntil(CStageClearTimeBonus::STATE_WAIT);
   // The slides end on their targets.
-  EXPECT_FLOAT_EQ(336.0f, bonus_.GetPictureMove().vPos.x);
+  EXPECT_FLOAT_EQ(280.0f, bonus_.GetPictureMove().vPos.x);
   EXPECT_FLOAT_EQ(526.0f, bonus_.GetPointsMove().vPos.x);
   EXPECT_FLOAT_EQ(-205.0f, bonus_.GetSecondsMove().vPos.x);
   EXPECT_FLOAT_EQ(-263.0f, bonus_.GetSecondsMove().vPos.y);
@@ -341,6 +341,49 @@ TEST_F(ClearBonusTest, TheSecondsKeepMinutesLeftOfSecondsWhileTheySlide) {
   EXPECT_EQ(CStageClearTimeBonus::STATE_SLIDE, bonus_.GetState());
 }
 
+// At rest, the whole clock (minutes digit, separator, seconds) and the points stand inside the
+// bonus picture's number row, with its inner margin, not beside it.
+TEST_F(ClearBonusTest, TheClockAndThePointsRestInsideThePicture) {
+  struct Case {
+    int seconds;
+  } cases[] = {{80}, {119}, {9}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.seconds);
+    bonus_.SetSeconds(c.seconds);
+    ASSERT_EQ(1, bonus_.Setup(DirectDraw()));
+    bonus_.Reset();
+    bonus_.Start();
+    UpdatesUntil(CStageClearTimeBonus::STATE_WAIT);
+    ASSERT_EQ(CStageClearTimeBonus::STATE_WAIT, bonus_.GetState());
+    DWORD w = 0, h = 0;
+    ASSERT_NE(nullptr, bonus_.GetPicture());
+    GetSurfaceSize(bonus_.GetPicture(), &w, &h);
+    const int left = static_cast<int>(bonus_.GetPictureMove().vPos.x);
+    const int top = static_cast<int>(bonus_.GetPictureMove().vPos.y);
+    // The numbers alone on white; the row the picture keeps for them is 64..96 of its height.
+    BeginDrawPass();
+    ASSERT_EQ(D3D_OK, Device()->BeginScene());
+    bonus_.DrawNumbers(Device());
+    Device()->EndScene();
+    int first = 640, last = -1, inked = 0;
+    for (int x = 0; x < 640; ++x)
+      for (int y = top + 60; y < top + 100 && y < 480; ++y)
+        if (!(PixelRgb(x, y) == (vztest::Rgb{255, 255, 255}))) {
+          first = std::min(first, x), last = std::max(last, x);
+          ++inked;
+          break;
+        }
+    ASSERT_GT(inked, 60);
+    EXPECT_GE(first, left + 8) << "a digit stands left of the picture's row";
+    EXPECT_LT(last, left + static_cast<int>(w) - 8) << "a digit stands right of the picture's row";
+    // Nothing of the numbers above or below the row.
+    for (int x = 0; x < 640; ++x) {
+      EXPECT_EQ((vztest::Rgb{255, 255, 255}), PixelRgb(x, top + 40)) << x;
+      if (!(PixelRgb(x, top + 40) == (vztest::Rgb{255, 255, 255}))) break;
+    }
+  }
+}
+
 // Whole frames of a stage. Each test also leaves the full frame as <name>.ppm in its folder to look
 // at; the golden is a region of it.
 class StageGoldenTest : public StageFixture {
@@ -391,7 +434,7 @@ TEST_F(StageGoldenTest, TheClearBonus) {
   while (stage_.GetClearBonus().GetState() != CStageClearTimeBonus::STATE_COUNT) Tick();
   Ticks(40);
   // The bonus picture with the seconds counting down and the points counting up.
-  const RECT region = {290, 230, 640, 330};
+  const RECT region = {270, 230, 640, 330};
   EXPECT_TRUE(Frame("stage_clear_bonus", region));
 }
 

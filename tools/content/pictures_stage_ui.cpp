@@ -217,18 +217,20 @@ bool MakeBanners(const std::string& gameDir) {
 
   {
     // The time bonus: the label on top and, on the row where the seconds and the points are
-    // drawn, the "x100" between them and "PTS" after the points.
-    Canvas c = Canvas::Keyed(300, 100);
-    c.roundRect(0, 0, 300, 100, 14, kNavy);
-    c.roundRect(3, 3, 294, 94, 12, Paint::Linear(0, 3, 0, 97, Hex(0x3A58C0), Hex(0x182460)));
-    c.roundRect(8, 64, 284, 32, 8, Hex(0x0C1230));
+    // drawn, the "x100" between them and "PTS" after the points. The picture rests at x 280, so
+    // its row holds the whole clock from the minutes digit (about x 306 on screen) to the points
+    // and their "PTS" (up to about x 630).
+    Canvas c = Canvas::Keyed(356, 100);
+    c.roundRect(0, 0, 356, 100, 14, kNavy);
+    c.roundRect(3, 3, 350, 94, 12, Paint::Linear(0, 3, 0, 97, Hex(0x3A58C0), Hex(0x182460)));
+    c.roundRect(8, 64, 340, 32, 8, Hex(0x0C1230));
     Lettering st = gold;
     st.outlineWidth = 3;
     st.rimWidth = 2;
-    Letter(c, "TIME BONUS", 150, 32, 36, 284, st);
+    Letter(c, "TIME BONUS", 178, 32, 36, 320, st);
     Font f(kFontSansBold, 17);
-    c.textCentered(f, "x100", 82, 80, Plain(kWhite, 2, kNavy));
-    c.textCentered(f, "PTS", 279, 80, Plain(Hex(0xFFE070), 2, kNavy));
+    c.textCentered(f, "x100", 143, 80, Plain(kWhite, 2, kNavy));
+    c.textCentered(f, "PTS", 335, 80, Plain(Hex(0xFFE070), 2, kNavy));
     ok = Save(c, gameDir, "StageClearTimeBonus.bmp") && ok;
   }
   return ok;
