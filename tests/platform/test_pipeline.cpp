@@ -693,6 +693,93 @@ TEST(PipelineTest, AdditiveEffectSaturatesEveryChannelPair) {
   }
 }
 
+// Coverage of triangles and convex quads against the edge functions themselves, pixel by pixel:
+// a pixel centre (x, y) is inside when every edge, turned clockwise on the screen, has
+// E = dx * (y - ay) - dy * (x - ax) >= 0 in 1/256 units, and strictly above 0 unless the edge is a
+// top or a left one (the top-left rule). Corners lie on the 1/256 grid (a 64 x 64 target makes the
+// camera exact), many of them on whole rows and columns, where edges meet on a pixel row.
+struct CoverageCase {
+  int corners;
+  uint32_t seed;
+};
+
+class PipelineCoverage : public ::testing::TestWithParam<CoverageCase> {};
+
+bool StrictlyConvexQuad(const int64_t* x, const int64_t* y) {
+  int64_t sign = 0;
+  for (int i = 0; i < 4; ++i) {
+    const int a = i, b = (i + 1) % 4, c = (i + 2) % 4;
+    const int64_t cross = (x[b] - x[a]) * (y[c] - y[b]) - (y[b] - y[a]) * (x[c] - x[b]);
+    if (cross == 0 || (sign != 0 && (cross > 0) != (sign > 0))) return false;
+    sign = cross;
+  }
+  return true;
+}
+
+TEST_P(PipelineCoverage, MatchesTheEdgeFunctionsPixelByPixel) {
+  const CoverageCase c = GetParam();
+  uint32_t seed = c.seed;
+  auto next = [&seed]() {
+    seed ^= seed << 13;
+    seed ^= seed >> 17;
+    seed ^= seed << 5;
+    return seed;
+  };
+  // A coordinate in 1/256 units from 0 to 64 pixels (inside the viewport: nothing is clipped),
+  // whole, half or any.
+  auto coordinate = [&]() -> int64_t {
+    const int64_t whole = static_cast<int64_t>(next() % 64);
+    switch (next() % 3) {
+      case 0: return whole * 256;
+      case 1: return whole * 256 + 128;
+      default: return whole * 256 + static_cast<int64_t>(next() % 256);
+    }
+  };
+  Surface target(64, 64, PixelFormat::R5G6B5());
+  Pipeline p;
+  SetGameCamera(p, 64, 64);
+  p.state.lighting = false;
+  p.state.cullMode = raster::kCullNone;
+  const int n = c.corners;
+  int drawn = 0;
+  for (int shape = 0; shape < 200; ++shape) {
+    int64_t x[4], y[4];
+    for (int i = 0; i < n; ++i) {
+      x[i] = coordinate();
+      y[i] = coordinate();
+    }
+    const int64_t area = (x[1] - x[0]) * (y[2] - y[0]) - (x[2] - x[0]) * (y[1] - y[0]);
+    if (area == 0 || (n == 4 && !StrictlyConvexQuad(x, y))) continue;
+    ++drawn;
+    raster::FillColor(&target, 0, 0, 64, 64, 0xFF000000u);
+    LitVertex v[4];
+    for (int i = 0; i < n; ++i) {
+      v[i] = {static_cast<float>(x[i]) / 256.0f, -static_cast<float>(y[i]) / 256.0f, 0, 0xFFFFFFFFu, 0, 0, 0};
+    }
+    ASSERT_EQ(raster::DrawResult::kOk, p.Draw(&target, nullptr, raster::kTriangleFan, kFvfLit, v, static_cast<uint32_t>(n)));
+    int order[4] = {0, 1, 2, 3};
+    if (area < 0) std::reverse(order + 1, order + n);
+    for (int py = 0; py < 64; ++py) {
+      for (int px = 0; px < 64; ++px) {
+        bool inside = true;
+        for (int e = 0; e < n && inside; ++e) {
+          const int a = order[e], b = order[(e + 1) % n];
+          const int64_t dx = x[b] - x[a], dy = y[b] - y[a];
+          const int64_t E = dx * (py * 256 - y[a]) - dy * (px * 256 - x[a]);
+          const bool topLeft = dy < 0 || (dy == 0 && dx > 0);
+          inside = E >= (topLeft ? 0 : 1);
+        }
+        ASSERT_EQ(inside ? 0xFFFFu : 0u, target.GetPixel(px, py)) << "shape " << shape << " pixel " << px << "," << py;
+      }
+    }
+  }
+  EXPECT_GT(drawn, 20);
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, PipelineCoverage,
+                         ::testing::Values(CoverageCase{3, 11}, CoverageCase{3, 12345}, CoverageCase{4, 7},
+                                           CoverageCase{4, 991}, CoverageCase{4, 4242}));
+
 }  // namespace
 
 // A 24-bit depth buffer is filled three bytes a cell: the last row of a surface without row

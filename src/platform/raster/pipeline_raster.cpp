@@ -1222,6 +1222,13 @@ constexpr int kBatch = 32;  // rows prepared ahead of their pixels
 // edge bounds every row at the same x and is taken into the column limits once; a horizontal edge
 // leaves a whole row inside or outside, and as its value grows by the same amount every row, the
 // rows it leaves inside are one run, worked out once: the walk covers only those rows.
+//
+// A sloped edge is walked only over the rows its own two corners span (the rows of its side of the
+// polygon it bounds). Elsewhere it cannot decide a pixel: polygons here are convex (triangles, and
+// quads only when strictly convex), so on a row that lies inside the rows of another edge of the
+// same side, strictly convex corners put this edge's line strictly outside that edge's, and a
+// pixel that edge lets in lies strictly inside this one too (E > 0, an integer, so E >= bias). On
+// a row through a corner both edges there are walked.
 class EdgeWalker {
  public:
   // Starts at the polygon's first row inside every horizontal edge; the column limits are
@@ -1245,10 +1252,15 @@ class EdgeWalker {
     for (int e = 0; e < poly.n; ++e) {
       const Edge& E = poly.edges[e];
       if (E.dy == 0) continue;
-      // Inside while C - dy * 256 * x >= bias.
-      const int64_t C = E.dx * (firstRow_ * 256 - E.ay) + E.dy * E.ax;
       const bool left = E.dy < 0;
       Sloped w;
+      // The rows of its corners.
+      const int64_t yTop = std::min(E.ay, E.ay + E.dy), yBottom = std::max(E.ay, E.ay + E.dy);
+      w.rowA = std::max(firstRow_, CeilDiv(yTop, 256));
+      w.rowB = std::min(lastRow_, FloorDiv(yBottom, 256));
+      if (E.dx != 0 && w.rowA > w.rowB) continue;
+      // Inside while C - dy * 256 * x >= bias, C at row rowA.
+      const int64_t C = E.dx * (w.rowA * 256 - E.ay) + E.dy * E.ax;
       w.K = (left ? -E.dy : E.dy) * 256;
       const int64_t N = C - E.bias;
       w.q = FloorDiv(N, w.K);
@@ -1272,17 +1284,41 @@ class EdgeWalker {
     }
   }
 
-  // Narrows [*xl, *xr] to the current row's span inside every edge (an empty row leaves
-  // *xl > *xr), then moves every edge on to the next row. Left edges (dy < 0): x >= (bias - C) / K,
-  // so the first x is ceil(-N / K) = -floor(N / K); right edges: the last x is floor(N / K).
-  void NextRow(int64_t* xl, int64_t* xr) {
+  // The spans of rows y0 .. y0 + n - 1 (the rows after the last ones asked for; n <= kBatch) into
+  // xl[] and xr[], each row's columns cut by every edge (an empty row has xl > xr).
+  void Rows(int64_t y0, int n, int64_t* xl, int64_t* xr) {
+    for (int k = 0; k < n; ++k) {
+      xl[k] = xLimitL_;
+      xr[k] = xLimitR_;
+    }
+    const int64_t y1 = y0 + n - 1;
+    // Left edges (dy < 0): x >= (bias - C) / K, so the first x is ceil(-N / K) = -floor(N / K);
+    // right edges: the last x is floor(N / K).
     for (int i = 0; i < leftCount_; ++i) {
-      *xl = std::max(*xl, -left_[i].q);
-      left_[i].Step();
+      Sloped& w = left_[i];
+      const int64_t a = std::max(w.rowA, y0), b = std::min(w.rowB, y1);
+      if (a > b) continue;
+      int64_t q = w.q, r = w.r;
+      const int64_t K = w.K, dq = w.dq, dr = w.dr;
+      for (int64_t k = a - y0; k <= b - y0; ++k) {
+        xl[k] = std::max(xl[k], -q);
+        Step(&q, &r, K, dq, dr);
+      }
+      w.q = q;
+      w.r = r;
     }
     for (int i = 0; i < rightCount_; ++i) {
-      *xr = std::min(*xr, right_[i].q);
-      right_[i].Step();
+      Sloped& w = right_[i];
+      const int64_t a = std::max(w.rowA, y0), b = std::min(w.rowB, y1);
+      if (a > b) continue;
+      int64_t q = w.q, r = w.r;
+      const int64_t K = w.K, dq = w.dq, dr = w.dr;
+      for (int64_t k = a - y0; k <= b - y0; ++k) {
+        xr[k] = std::min(xr[k], q);
+        Step(&q, &r, K, dq, dr);
+      }
+      w.q = q;
+      w.r = r;
     }
   }
 
@@ -1295,15 +1331,16 @@ class EdgeWalker {
 
  private:
   struct Sloped {
+    int64_t rowA = 0, rowB = -1;  // the rows it is walked over; q and r are those of the next one
     int64_t q = 0, r = 0, K = 1, dq = 0, dr = 0;
-    void Step() {
-      q += dq;
-      r += dr;
-      const int64_t carry = r >= K ? 1 : 0;  // without a branch: it comes and goes with the slope
-      q += carry;
-      r -= carry * K;
-    }
   };
+  static void Step(int64_t* q, int64_t* r, int64_t K, int64_t dq, int64_t dr) {
+    *q += dq;
+    *r += dr;
+    const int64_t carry = *r >= K ? 1 : 0;  // without a branch: it comes and goes with the slope
+    *q += carry;
+    *r -= carry * K;
+  }
   Sloped left_[4], right_[4];
   int leftCount_ = 0, rightCount_ = 0;
   int64_t xLimitL_, xLimitR_;
@@ -1315,16 +1352,15 @@ class EdgeWalker {
 // work whose latency would otherwise stall each row), then op.DrawBatch for all of them.
 template <typename SpanOp>
 void WalkRows(const Polygon& poly, EdgeWalker& edges, SpanOp& op) {
-  const int64_t xLimitL = edges.XLimitL(), xLimitR = edges.XLimitR();
-  if (xLimitL > xLimitR) return;
+  if (edges.XLimitL() > edges.XLimitR()) return;
   typename SpanOp::Row rows[kBatch];
+  int64_t xl[kBatch], xr[kBatch];
   for (int64_t y0 = edges.FirstRow(); y0 <= edges.LastRow(); y0 += kBatch) {
-    const int64_t yLast = std::min<int64_t>(edges.LastRow(), y0 + kBatch - 1);
+    const int n = static_cast<int>(std::min<int64_t>(edges.LastRow() - y0 + 1, kBatch));
+    edges.Rows(y0, n, xl, xr);
     int m = 0;
-    for (int64_t y = y0; y <= yLast; ++y) {
-      int64_t xl = xLimitL, xr = xLimitR;
-      edges.NextRow(&xl, &xr);
-      if (xl <= xr) op.Prepare(&rows[m++], y, xl, static_cast<int>(xr - xl + 1));
+    for (int k = 0; k < n; ++k) {
+      if (xl[k] <= xr[k]) op.Prepare(&rows[m++], y0 + k, xl[k], static_cast<int>(xr[k] - xl[k] + 1));
     }
     op.DrawBatch(rows, m);
   }
