@@ -276,7 +276,9 @@ int CStage::CreateObject(const CLocateEntry& entry) {
 int CStage::SetupGates(LPDIRECT3DDEVICE7 device) {
   for (auto& slot : m_pGates) {
     for (CGate* gate : slot) {
-      if (gate != nullptr) gate->Load(device);
+      if (gate == nullptr) continue;
+      gate->Load(device);
+      gate->StartAnim();
     }
     if (slot[0] != nullptr && slot[1] != nullptr) {
       slot[0]->SetPartner(slot[1]);

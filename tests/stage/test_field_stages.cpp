@@ -63,9 +63,8 @@ TEST_F(FieldStageTest, EveryStagesBlocksAndGatesSetUpCleanly) {
 }
 
 // The gates of stage 4 stand in play: the stage starts their animation when it sets them up, so
-// they draw every pass. Switched off until the stage's gate set-up starts them (it loads and pairs
-// them but leaves them stopped, and a stopped gate draws nothing).
-TEST_F(FieldStageTest, DISABLED_TheGatesOfAStageShowInPlay) {
+// they draw every pass (a gate left stopped draws nothing).
+TEST_F(FieldStageTest, TheGatesOfAStageShowInPlay) {
   ASSERT_EQ(1, Build(4, CStage::MODE_PLAYER1));
   int gates = 0;
   for (int slot = 0; slot < CGate::SLOT_COUNT; ++slot) {
