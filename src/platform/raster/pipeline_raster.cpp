@@ -549,8 +549,15 @@ void AddSpan565(const PixelContext& ctx, uint16_t* color, uint16_t* depth, int c
 // A sprite row drawn at its own size: texel i of the row lands on pixel i, at one depth. Eight
 // pixels at a time where the processor has SSE2 (keyed, depth-tested and converted alike). The
 // depth `zq` must fit 16 bits, as the vector compare works on 16-bit lanes.
+// Inlined into the loops over rows, which then set up their constants once, not once a row.
+#if defined(__GNUC__)
+#define VZ_ROW_INLINE inline __attribute__((always_inline))
+#else
+#define VZ_ROW_INLINE inline
+#endif
+
 template <int kKind, bool kZTest, bool kZWrite, bool kVector = true>
-void CopySpanOneToOne(uint16_t* color, uint16_t* depth, int count, const uint16_t* src, uint32_t zq, uint32_t mask,
+VZ_ROW_INLINE void CopySpanOneToOne(uint16_t* color, uint16_t* depth, int count, const uint16_t* src, uint32_t zq, uint32_t mask,
                       uint32_t key) {
   int i = 0;
 #if defined(__SSE2__)
@@ -607,7 +614,7 @@ void CopySpanOneToOne(uint16_t* color, uint16_t* depth, int count, const uint16_
 // The same with sixteen pixels at a time, for processors with AVX2 (chosen at run time; the
 // rest of the renderer keeps to SSE2). Spans under sixteen pixels go to the SSE2 loop.
 template <int kKind, bool kZTest, bool kZWrite>
-__attribute__((target("avx2"))) void CopySpanOneToOneAvx2(uint16_t* color, uint16_t* depth, int count,
+VZ_ROW_INLINE __attribute__((target("avx2"))) void CopySpanOneToOneAvx2(uint16_t* color, uint16_t* depth, int count,
                                                           const uint16_t* src, uint32_t zq, uint32_t mask,
                                                           uint32_t key) {
   if (count < 16) {
