@@ -305,6 +305,7 @@ TEST_F(SdlHostTest, ATestScriptPressesKeysAndCapturesTheNextFrame) {
     std::fputs("# keys at once, a capture, and lines to skip\r\n"
                "0 key Escape 0\n"
                "0 key Tab 100000\n"
+               "1 key Keypad_0 0\n"
                "nonsense\n"
                "3 key NoSuchKey\n"
                "4 capture\n"
@@ -338,7 +339,8 @@ TEST_F(SdlHostTest, ATestScriptPressesKeysAndCapturesTheNextFrame) {
     if (seen.msg == WM_KEYDOWN || seen.msg == WM_KEYUP) keys.push_back({seen.msg, seen.wParam});
   }
   EXPECT_EQ(keys, (std::vector<std::pair<UINT, WPARAM>>{
-                      {WM_KEYDOWN, VK_ESCAPE}, {WM_KEYUP, VK_ESCAPE}, {WM_KEYDOWN, VK_TAB}}));
+                      {WM_KEYDOWN, VK_ESCAPE}, {WM_KEYUP, VK_ESCAPE}, {WM_KEYDOWN, VK_TAB},
+                      {WM_KEYDOWN, VK_NUMPAD0}, {WM_KEYUP, VK_NUMPAD0}}));
   EXPECT_TRUE(GetAsyncKeyState(VK_TAB) & 0x8000);  // held until its release is due
   EXPECT_FALSE(GetAsyncKeyState(VK_ESCAPE) & 0x8000);
 

@@ -80,6 +80,12 @@ std::vector<ScriptStep> ReadScript(const char* fileName, bool* frameClock) {
       if (!(words >> hold)) hold = 50;
       step.scancode = SDL_GetScancodeFromName(name.c_str());
       if (step.scancode == SDL_SCANCODE_UNKNOWN) {
+        // Names with spaces ("Keypad 0", "Left Shift") are written with '_' for each space, as
+        // the words of a line are split at spaces.
+        std::replace(name.begin(), name.end(), '_', ' ');
+        step.scancode = SDL_GetScancodeFromName(name.c_str());
+      }
+      if (step.scancode == SDL_SCANCODE_UNKNOWN) {
         std::fprintf(stderr, "VZ_TEST_SCRIPT line %d: unknown key '%s'\n", number, name.c_str());
         continue;
       }

@@ -14,7 +14,8 @@ namespace sdl {
 // as a script for automated runs of the real program (SDL's dummy video driver gets no key
 // presses of its own). One step a line, its time in milliseconds after InstallHost first:
 //   <ms> key <SDL key name> [held ms]   press (as a real SDL key event) and release after the
-//                                        hold (default 50 ms), e.g. "3000 key Escape"
+//                                        hold (default 50 ms), e.g. "3000 key Escape"; a name
+//                                        with spaces takes '_' for them: "key Keypad_0"
 //   <ms> capture <file.bmp>              write the next frame shown to a BMP file
 //   clock frames                         count the times above on the frame clock instead of the
 //                                        real one: each frame shown is 1000 / 60 ms, so a script
