@@ -103,6 +103,12 @@ void Pipeline::ProcessVertices(uint32_t fvf, const uint8_t* vertices, uint32_t c
   }
   const Material& mat = state.material;
 
+  // Without a specular power the lit colours depend on the normal alone: a vertex with the same
+  // normal as the one before (every corner of a sprite) takes its colours as they are.
+  const bool byNormalOnly = lit && !(mat.power > 0.0f);
+  bool lastLit = false;
+  uint8_t lastNormal[12];
+
   processed_.resize(count);
   for (uint32_t i = 0; i < count; ++i) {
     const uint8_t* p = vertices + static_cast<size_t>(i) * stride;
@@ -118,7 +124,20 @@ void Pipeline::ProcessVertices(uint32_t fvf, const uint8_t* vertices, uint32_t c
     } else {
       out.u = out.v = 0;
     }
-    if (lit) {
+    if (lit && byNormalOnly && lastLit && std::memcmp(lastNormal, p + normalOffset, sizeof(lastNormal)) == 0) {
+      const ClipVertex& before = processed_[i - 1];
+      out.r = before.r;
+      out.g = before.g;
+      out.b = before.b;
+      out.a = before.a;
+      out.sr = before.sr;
+      out.sg = before.sg;
+      out.sb = before.sb;
+    } else if (lit) {
+      if (byNormalOnly) {
+        std::memcpy(lastNormal, p + normalOffset, sizeof(lastNormal));
+        lastLit = true;
+      }
       const Vec3 n = Normalize(TransformNormal({ReadFloat(p + normalOffset), ReadFloat(p + normalOffset + 4),
                                                 ReadFloat(p + normalOffset + 8)},
                                                worldView));
