@@ -638,6 +638,33 @@ BOOL GetClippedBltRects(int x, int y, int w, int h, RECT* sourceOut, RECT* destO
   return TRUE;
 }
 
+BOOL ClipStretchedBltRects(RECT* source, RECT* dest, float ratioX, float byX, float ratioY, float byY, int width,
+                           int height) {
+  if (!source || !dest) return FALSE;
+  RECT s = *source, d = *dest;
+  if (d.left < 0) {
+    s.left = static_cast<LONG>(static_cast<float>(-d.left) * ratioX / byX);
+    d.left = 0;
+  }
+  if (d.right > width) {
+    s.right -= static_cast<LONG>(static_cast<float>(d.right - width) * ratioX / byX);
+    d.right = width;
+  }
+  if (d.top < 0) {
+    s.top = static_cast<LONG>(static_cast<float>(-d.top) * ratioY / byY);
+    d.top = 0;
+  }
+  if (d.bottom > height) {
+    s.bottom -= static_cast<LONG>(static_cast<float>(d.bottom - height) * ratioY / byY);
+    d.bottom = height;
+  }
+  *source = s;
+  *dest = d;
+  if (s.right <= s.left || s.bottom <= s.top) return FALSE;
+  if (d.right <= d.left || d.bottom <= d.top) return FALSE;
+  return TRUE;
+}
+
 void MakeLVertex(const D3DVECTOR* position, D3DCOLOR diffuse, float tu, float tv, D3DLVERTEX* out) {
   if (!out) return;
   out->x = position ? position->x : 0.0f;

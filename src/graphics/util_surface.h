@@ -50,6 +50,12 @@ CBigSprite* CreateTextSprite(LPDIRECT3DDEVICE7 device, const char* text, int len
 // Screen rectangles and vertices.
 void ClipBltRects(RECT* source, RECT* dest, int width, int height);
 BOOL GetClippedBltRects(int x, int y, int w, int h, RECT* sourceOut, RECT* destOut);
+// Clips a stretched blit to a width x height screen. The blit stretches the source over the
+// destination, so a strip cut off the destination is cut off the source times the ratio of the
+// source to the destination, given per axis as a fraction (ratioX / byX, ratioY / byY: a caller
+// holding the scale passes 1 and the scale). FALSE when nothing of either rectangle is left.
+BOOL ClipStretchedBltRects(RECT* source, RECT* dest, float ratioX, float byX, float ratioY, float byY, int width,
+                           int height);
 void MakeLVertex(const D3DVECTOR* position, D3DCOLOR diffuse, float tu, float tv, D3DLVERTEX* out);
 
 // End of game: copies the three wallpapers of the ending into the program folder.

@@ -132,23 +132,7 @@ int CStageBanner::Draw(LPDIRECTDRAWSURFACE7 back) {
   // Clipped, not shifted: the source is cut by the part of the stretched picture left outside.
   const float fx = static_cast<float>(m_nWidth) / static_cast<float>(dest.right - dest.left);
   const float fy = static_cast<float>(m_nHeight) / static_cast<float>(dest.bottom - dest.top);
-  if (dest.left < 0) {
-    source.left = static_cast<LONG>(static_cast<float>(-dest.left) * fx);
-    dest.left = 0;
-  }
-  if (dest.right > kScreenWidth) {
-    source.right = m_nWidth - static_cast<LONG>(static_cast<float>(dest.right - kScreenWidth) * fx);
-    dest.right = kScreenWidth;
-  }
-  if (dest.top < 0) {
-    source.top = static_cast<LONG>(static_cast<float>(-dest.top) * fy);
-    dest.top = 0;
-  }
-  if (dest.bottom > kScreenHeight) {
-    source.bottom = m_nHeight - static_cast<LONG>(static_cast<float>(dest.bottom - kScreenHeight) * fy);
-    dest.bottom = kScreenHeight;
-  }
-  if (source.right <= source.left || source.bottom <= source.top) return 1;
+  if (!ClipStretchedBltRects(&source, &dest, fx, 1.0f, fy, 1.0f, kScreenWidth, kScreenHeight)) return 1;
   if (FAILED(back->Blt(&dest, m_lpSurface, &source, DDBLT_WAIT | DDBLT_KEYSRC, nullptr))) return 0;
   return 1;
 }

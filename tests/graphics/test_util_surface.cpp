@@ -163,6 +163,39 @@ TEST(ClipRectsTest, ClipBltRectsKeepsBothRectanglesTheSameSize) {
   ClipBltRects(nullptr, nullptr, 640, 480);  // no crash
 }
 
+TEST(ClipRectsTest, ClipStretchedBltRectsCutsTheSourceByTheRatio) {
+  // A 100x50 picture stretched twice over: the source loses half of what the screen cuts off.
+  struct Case {
+    RECT dest;
+    float ratio, by;
+    BOOL visible;
+    RECT wantSrc, wantDest;
+  };
+  const Case cases[] = {
+      {{-20, -10, 180, 90}, 1.0f, 2.0f, TRUE, {10, 5, 100, 50}, {0, 0, 180, 90}},
+      {{-20, -10, 180, 90}, 0.5f, 1.0f, TRUE, {10, 5, 100, 50}, {0, 0, 180, 90}},
+      {{600, 460, 800, 560}, 1.0f, 2.0f, TRUE, {0, 0, 20, 10}, {600, 460, 640, 480}},
+      {{-21, 0, 179, 100}, 1.0f, 2.0f, TRUE, {10, 0, 100, 50}, {0, 0, 179, 100}},  // rounds down
+      {{10, 10, 210, 110}, 1.0f, 2.0f, TRUE, {0, 0, 100, 50}, {10, 10, 210, 110}},  // inside
+      {{-5, 0, 0, 10}, 1.0f, 2.0f, FALSE, {}, {}},  // nothing of the destination left
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.dest.left << "," << c.dest.top << " " << c.ratio << "/" << c.by);
+    RECT s = {0, 0, 100, 50}, d = c.dest;
+    ASSERT_EQ(c.visible, ClipStretchedBltRects(&s, &d, c.ratio, c.by, c.ratio, c.by, 640, 480));
+    if (!c.visible) continue;
+    EXPECT_EQ(c.wantSrc.left, s.left);
+    EXPECT_EQ(c.wantSrc.top, s.top);
+    EXPECT_EQ(c.wantSrc.right, s.right);
+    EXPECT_EQ(c.wantSrc.bottom, s.bottom);
+    EXPECT_EQ(c.wantDest.left, d.left);
+    EXPECT_EQ(c.wantDest.top, d.top);
+    EXPECT_EQ(c.wantDest.right, d.right);
+    EXPECT_EQ(c.wantDest.bottom, d.bottom);
+  }
+  EXPECT_FALSE(ClipStretchedBltRects(nullptr, nullptr, 1.0f, 1.0f, 1.0f, 1.0f, 640, 480));  // no crash
+}
+
 TEST(MakeLVertexTest, FillsEveryField) {
   D3DVECTOR p = {1.5f, -2.0f, 3.0f};
   D3DLVERTEX v;
