@@ -1,7 +1,6 @@
 #include "scenes/TitleLogo.h"
 
 #include "core/timer.h"
-#include "graphics/util_surface.h"
 #include "sound/sound.h"
 
 const char* const CTitleLogo::kPicture = ".\\Title\\TitleLogo.bmp";
@@ -9,61 +8,12 @@ const char* const CTitleLogo::kCall = ".\\sound\\Title.wav";
 
 namespace {
 
-// The drop ends once the bottom edge reaches this row.
-const float kLandingY = 300.0f;
 // Upward speed lost per frame of the bounce.
 const float kBounceBrake = 1.5f;
-// The screen the logo is clipped to.
-const LONG kScreenWidth = 640;
-const LONG kScreenHeight = 480;
 
 }  // namespace
 
-CTitleLogo::CTitleLogo() {}
-
-CTitleLogo::~CTitleLogo() { Release(); }
-
-int CTitleLogo::Load(LPDIRECT3DDEVICE7 device) {
-  Release();
-  m_lpSurface = LoadBitmapSurface(device, kPicture, 1);
-  if (!m_lpSurface) return 0;
-  DWORD width = 0, height = 0;
-  GetSurfaceSize(m_lpSurface, &width, &height);
-  m_nWidth = static_cast<int>(width);
-  m_nHeight = static_cast<int>(height);
-  SetGreenColorKey(m_lpSurface);
-  return 1;
-}
-
-void CTitleLogo::Release() {
-  if (m_lpSurface) m_lpSurface->Release();
-  m_lpSurface = nullptr;
-}
-
-void CTitleLogo::Reset() {
-  m_vPos.x = static_cast<float>(m_nWidth / 2) + m_vBasePos.x;
-  m_vPos.y = 0.0f;
-  m_vPos.z = 0.0f;
-  m_vScale.x = m_vScale.y = m_vScale.z = 1.0f;
-  m_nState = STATE_DROP;
-  m_bStopped = 1;
-}
-
-void CTitleLogo::Start() {
-  Reset();
-  m_fSpeed = 20.0f;
-  m_fAccel = 0.0f;
-  m_fSquashStep = -0.05f;
-  m_fSquashSpring = 0.07f;
-  m_bStopped = 0;
-}
-
-void CTitleLogo::SetRestPose() {
-  m_vPos.x = static_cast<float>(m_nWidth / 2) + m_vBasePos.x;
-  m_vPos.y = GetRestY();
-  m_vPos.z = 0.0f;
-  m_vScale.x = m_vScale.y = m_vScale.z = 1.0f;
-}
+CTitleLogo::CTitleLogo() : CDropLogo(kPicture, 10.0f, 15.0f, 0.0f, 20.0f, 500) {}
 
 void CTitleLogo::Finish() {
   SetRestPose();
@@ -75,19 +25,10 @@ void CTitleLogo::Update() {
   if (m_bStopped || m_nState == STATE_FINISHED) return;
   switch (m_nState) {
     case STATE_DROP:
-      m_vPos.y += m_fSpeed;
-      m_fSpeed += m_fAccel;
-      if (m_vPos.y >= kLandingY) m_nState = STATE_SQUASH;
+      if (StepDrop()) m_nState = STATE_SQUASH;
       break;
     case STATE_SQUASH:
-      // The y scale first shrinks, then the growing step brings it back past 1: a spring.
-      m_vScale.y += m_fSquashStep;
-      m_vScale.x = 1.0f / m_vScale.y;
-      m_fSquashStep += 2.0f * m_fSquashSpring * m_fSquashSpring;
-      if (m_vScale.y > 1.0f) {
-        m_vScale.x = m_vScale.y = 1.0f;
-        m_nState = STATE_BOUNCE;
-      }
+      if (StepSquash()) m_nState = STATE_BOUNCE;
       break;
     case STATE_BOUNCE:
       m_vPos.y -= m_fSpeed;
@@ -106,47 +47,4 @@ void CTitleLogo::Update() {
     default:
       break;
   }
-}
-
-int CTitleLogo::Draw(LPDIRECTDRAWSURFACE7 back) {
-  // Without its picture (a missing file) the logo is simply not shown.
-  if (m_bStopped || !m_lpSurface || !back) return 1;
-  const float sx = m_vScale.x, sy = m_vScale.y;
-  if (!(sx > 0.0f) || !(sy > 0.0f) || m_nWidth <= 0 || m_nHeight <= 0) return 1;
-
-  // Drawn size, and the top-left corner from the whole-pixel centre and bottom edge.
-  const float w = static_cast<float>(m_nWidth) * sx;
-  const float h = static_cast<float>(m_nHeight) * sy;
-  const float x = static_cast<float>(static_cast<int>(m_vPos.x));
-  const float y = static_cast<float>(static_cast<int>(m_vPos.y));
-  const LONG left = static_cast<LONG>(x - (m_nWidth / 2.0f) * sx);
-  const LONG top = static_cast<LONG>(y - static_cast<float>(m_nHeight) * sy);
-  const float fLeft = static_cast<float>(left), fTop = static_cast<float>(top);
-  if (fLeft >= kScreenWidth || fLeft + w <= 0.0f) return 1;
-  if (fTop >= kScreenHeight || fTop + h <= 0.0f) return 1;
-
-  RECT src = {0, 0, m_nWidth, m_nHeight};
-  RECT dst = {left, top, static_cast<LONG>(fLeft + w), static_cast<LONG>(fTop + h)};
-  // Clip to the screen; a cut-off strip of the destination is that strip divided by the scale in
-  // the source, since the blit stretches.
-  if (dst.left < 0) {
-    src.left = static_cast<LONG>(static_cast<float>(-dst.left) / sx);
-    dst.left = 0;
-  }
-  if (dst.right > kScreenWidth) {
-    src.right -= static_cast<LONG>(static_cast<float>(dst.right - kScreenWidth) / sx);
-    dst.right = kScreenWidth;
-  }
-  if (dst.top < 0) {
-    src.top = static_cast<LONG>(static_cast<float>(-dst.top) / sy);
-    dst.top = 0;
-  }
-  if (dst.bottom > kScreenHeight) {
-    src.bottom -= static_cast<LONG>(static_cast<float>(dst.bottom - kScreenHeight) / sy);
-    dst.bottom = kScreenHeight;
-  }
-  if (src.right <= src.left || src.bottom <= src.top) return 1;
-  if (dst.right <= dst.left || dst.bottom <= dst.top) return 1;
-  if (FAILED(back->Blt(&dst, m_lpSurface, &src, DDBLT_WAIT | DDBLT_KEYSRC, nullptr))) return 0;
-  return 1;
 }

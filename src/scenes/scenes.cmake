@@ -5,6 +5,8 @@ target_sources(vz_scenes PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/CautionScene.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Logo.h
   ${CMAKE_CURRENT_LIST_DIR}/Clear.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/DropLogo.h
+  ${CMAKE_CURRENT_LIST_DIR}/DropLogo.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Ending.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Logo.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MapMove.cpp
