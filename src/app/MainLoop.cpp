@@ -24,6 +24,7 @@
 #include "stage/Item.h"
 #include "stage/ItemSet.h"
 #include "stage/Player.h"
+#include "stage/StageAssets.h"
 #include "stage/Wire.h"
 
 CSceneManager g_sceneManager;
@@ -140,17 +141,7 @@ int RunMainLoop(MSG* msg) {
 }
 
 void DestroySingletons() {
-  CBlockSet::DestroyInstance();
-  CItemSet::DestroyInstance();
-  CRenderSet<CFrameEffect>::DestroyInstance();
-  CRenderSet<CNumber>::DestroyInstance();
-  CRenderSet<CPlayer>::DestroyInstance();
-  CRenderSet<CEnemy>::DestroyInstance();
-  CRenderSet<CItem>::DestroyInstance();
-  CRenderSet<CBlock>::DestroyInstance();
-  CRenderSet<CWire>::DestroyInstance();
-  CRenderSet<CBall>::DestroyInstance();
-  CCharTemplateSet::DestroyInstance();
+  DestroyStageSingletons();
   CGraphicsDevice::DestroyInstance();
   CCompare::DestroyInstance();
   CDebugPrim::DestroyInstance();

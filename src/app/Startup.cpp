@@ -24,6 +24,7 @@
 #include "stage/FrameEffect.h"
 #include "stage/Item.h"
 #include "stage/Player.h"
+#include "stage/StageAssets.h"
 #include "stage/Wire.h"
 #include "xfile/d3dtextr.h"
 #include "xfile/d3dutil.h"
@@ -194,13 +195,7 @@ int InitApplication(HINSTANCE hInstance, int /*nCmdShow*/) {
   g_playerRecords[0] = PlayerRecord{0, 3, 0};
   g_playerRecords[1] = PlayerRecord{0, 3, 0};
 
-  CWire::LoadAll(g_lpD3DDevice);
-  CItem::LoadIcons(g_lpD3DDevice);
-  CPlayer::LoadCockpit(g_lpD3DDevice);
-  CNumber::LoadDigits(g_lpD3DDevice, ".\\Stage\\CockpitScore.bmp", 28);
-  CEnemy::LoadSprites(g_lpD3DDevice);
-  LoadDebrisSprite();
-  CFrameEffect::LoadImages(g_lpD3DDevice);
+  LoadStageImages(g_lpD3DDevice);
   g_fpsDisplay.Load(g_lpD3DDevice);
   g_fpsDisplay.SetPosition(D3DVECTOR{5.0f, 461.0f, 0.0f});
 
@@ -230,14 +225,7 @@ void ReleaseAll() {
 
   g_sceneManager.Release();
 
-  CWire::ReleaseAll();
-  CItem::ReleaseIcons();
-  CBlockSet::ReleaseTiles();
-  CPlayer::ReleaseCockpit();
-  CNumber::ReleaseDigits();
-  CEnemy::ReleaseSprites();
-  ReleaseDebrisSprite();
-  CFrameEffect::ReleaseImages();
+  ReleaseStageImages();
   g_fpsDisplay.Release();
 
   ClipCursor(nullptr);

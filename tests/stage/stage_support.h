@@ -27,6 +27,7 @@
 #include "stage/ItemSet.h"
 #include "stage/Player.h"
 #include "stage/Stage.h"
+#include "stage/StageAssets.h"
 #include "stage/Wire.h"
 
 namespace stagetest {
@@ -174,35 +175,14 @@ class StageFixture : public scenetest::SceneFixture {
     CCharTemplateSet::GetInstance()->LoadAll();
     CBlockSet::GetInstance()->ClearGrid();
     ASSERT_EQ(1, CBlockSet::GetInstance()->Init(Device()));
-    CWire::LoadAll(Device());
-    CItem::LoadIcons(Device());
-    CPlayer::LoadCockpit(Device());
-    ASSERT_EQ(1, CNumber::LoadDigits(Device(), ".\\Stage\\CockpitScore.bmp", 28));
-    CEnemy::LoadSprites(Device());
-    CFrameEffect::LoadImages(Device());
+    ASSERT_EQ(1, LoadStageImages(Device()));
     ASSERT_EQ(1, stage_.Init(Device()));
   }
   void ReleaseShared() {
     CBlockSet::GetInstance()->Clear();
-    CWire::ReleaseAll();
-    CItem::ReleaseIcons();
-    CBlockSet::ReleaseTiles();
-    CPlayer::ReleaseCockpit();
-    CNumber::ReleaseDigits();
-    CEnemy::ReleaseSprites();
-    CFrameEffect::ReleaseImages();
-    CBlockSet::DestroyInstance();
-    CItemSet::DestroyInstance();
-    CRenderSet<CFrameEffect>::DestroyInstance();
-    CRenderSet<CNumber>::DestroyInstance();
-    CRenderSet<CPlayer>::DestroyInstance();
-    CRenderSet<CEnemy>::DestroyInstance();
-    CRenderSet<CItem>::DestroyInstance();
-    CRenderSet<CBlock>::DestroyInstance();
-    CRenderSet<CWire>::DestroyInstance();
-    CRenderSet<CBall>::DestroyInstance();
+    ReleaseStageImages();
+    DestroyStageSingletons();
     ClearEffects();
-    CCharTemplateSet::DestroyInstance();
   }
 
   // Builds a stage as the scene manager does (timer 0 held while it builds).
