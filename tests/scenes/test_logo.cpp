@@ -3,42 +3,20 @@
 #include <algorithm>
 #include <cmath>
 
+#include "logo_support.h"
 #include "scene_support.h"
 #include "scenes/Logo.h"
 
 namespace {
 
-class LogoTest : public scenetest::SceneFixture {
+class LogoTest : public scenetest::DropLogoFixture<CLogo> {
  protected:
   void SetUp() override {
-    SceneFixture::SetUp();
+    DropLogoFixture::SetUp();
     if (HasFatalFailure()) return;
     scenetest::WriteFixturePictures();
     ASSERT_EQ(1, logo_.Load(Device()));
   }
-  void TearDown() override {
-    logo_.Release();
-    SceneFixture::TearDown();
-  }
-  // One tick: the update step, then the logo drawn on white.
-  void Tick() {
-    BeginUpdatePass();
-    logo_.Update();
-    BeginDrawPass();
-    EXPECT_EQ(1, logo_.Draw(Back()));
-  }
-  // Ticks while the logo stays in its state; answers how many ticks that state lasted (the tick
-  // that leaves it included).
-  int TicksInState(int state) {
-    int ticks = 0;
-    while (logo_.GetState() == state && ticks < 1000) {
-      Tick();
-      ++ticks;
-    }
-    return ticks;
-  }
-
-  CLogo logo_;
 };
 
 TEST_F(LogoTest, LoadsItsPictureWithTheGreenKey) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "logo_support.h"
 #include "scenes/Title.h"
 #include "title_support.h"
 
@@ -90,28 +91,13 @@ TEST(TitleMenuParamTest, TheIconFrameTimeKeeps100UnlessItIsAtLeast1) {
 
 uint32_t Logo(int x, int y) { return (x + y) % 7 == 0 ? 0xFFFFFF : 0xD02040; }
 
-class TitleLogoTest : public scenetest::SceneFixture {
+class TitleLogoTest : public scenetest::DropLogoFixture<CTitleLogo> {
  protected:
   void LoadLogo(int height) {
     mkdir("Title", 0755);
     vztest::WriteBmp("Title/TitleLogo.bmp", 300, height, &Logo);
     ASSERT_EQ(1, logo_.Load(Device()));
   }
-  void Tick() {
-    BeginUpdatePass();
-    logo_.Update();
-    BeginDrawPass();
-    EXPECT_EQ(1, logo_.Draw(Back()));
-  }
-  int TicksInState(int state) {
-    int ticks = 0;
-    while (logo_.GetState() == state && ticks < 1000) {
-      Tick();
-      ++ticks;
-    }
-    return ticks;
-  }
-  CTitleLogo logo_;
 };
 
 TEST_F(TitleLogoTest, DropsSquashesBouncesAndComesToRestWhateverItsHeight) {
