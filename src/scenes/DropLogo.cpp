@@ -1,5 +1,6 @@
 #include "scenes/DropLogo.h"
 
+#include "core/timer.h"
 #include "graphics/util_surface.h"
 
 namespace {
@@ -78,6 +79,14 @@ int CDropLogo::StepSquash() {
   m_vScale.x = m_vScale.y = 1.0f;
   return 1;
 }
+
+void CDropLogo::BeginHold(int holdState) {
+  SetRestPose();
+  m_dwHoldStart = GetTime(0);
+  m_nState = holdState;
+}
+
+int CDropLogo::HoldIsOver() const { return GetTime(0) - m_dwHoldStart > m_dwHold ? 1 : 0; }
 
 int CDropLogo::Draw(LPDIRECTDRAWSURFACE7 back) {
   // Without its picture (a missing file) the logo is simply not shown.

@@ -44,6 +44,10 @@ class CDropLogo {
   int StepDrop();
   // One step of the squash. 1 once the height has sprung back past 1 (the scale is then 1 again).
   int StepSquash();
+  // Comes to rest and starts the hold in the given state.
+  void BeginHold(int holdState);
+  // 1 once the hold has lasted longer than its time.
+  int HoldIsOver() const;
 
   int m_nState = 0;
   LPDIRECTDRAWSURFACE7 m_lpSurface = nullptr;

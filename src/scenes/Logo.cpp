@@ -1,6 +1,5 @@
 #include "scenes/Logo.h"
 
-#include "core/timer.h"
 #include "sound/sound.h"
 
 const char* const CLogo::kJingle = ".\\sound\\88lumens.wav";
@@ -21,14 +20,10 @@ void CLogo::Update() {
       if (StepDrop()) m_nState = STATE_SQUASH;
       break;
     case STATE_SQUASH:
-      if (StepSquash()) {
-        SetRestPose();
-        m_dwHoldStart = GetTime(0);
-        m_nState = STATE_HOLD;
-      }
+      if (StepSquash()) BeginHold(STATE_HOLD);
       break;
     case STATE_HOLD:
-      if (GetTime(0) - m_dwHoldStart > m_dwHold) Finish();
+      if (HoldIsOver()) Finish();
       break;
     default:
       break;

@@ -1,6 +1,5 @@
 #include "scenes/TitleLogo.h"
 
-#include "core/timer.h"
 #include "sound/sound.h"
 
 const char* const CTitleLogo::kPicture = ".\\Title\\TitleLogo.bmp";
@@ -35,14 +34,10 @@ void CTitleLogo::Update() {
       m_fSpeed -= kBounceBrake;
       // At the top of the bounce at the latest: a short logo never rises to its resting row and
       // would otherwise fall back for ever.
-      if (m_vPos.y < GetRestY() || m_fSpeed <= 0.0f) {
-        SetRestPose();
-        m_dwHoldStart = GetTime(0);
-        m_nState = STATE_HOLD;
-      }
+      if (m_vPos.y < GetRestY() || m_fSpeed <= 0.0f) BeginHold(STATE_HOLD);
       break;
     case STATE_HOLD:
-      if (GetTime(0) - m_dwHoldStart > m_dwHold) Finish();
+      if (HoldIsOver()) Finish();
       break;
     default:
       break;
