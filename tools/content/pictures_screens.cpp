@@ -88,7 +88,7 @@ Canvas Caution() {
   c.text(sub, "FOR YOUR HEALTH AND SAFETY", 176, 140, Lettering(Hex(0x9ad0ff), 0));
   c.fillRect(40, 178, 560, 3, Hex(0xf2c31a));
 
-  Font body(kFontSans, 18);
+  Font body(kFontSans, 17);
   const char* lines[] = {
       "Play in a well-lit room and sit well back from the screen.",
       "Take a break of 10 to 15 minutes every hour, even if you",
@@ -99,12 +99,13 @@ Canvas Caution() {
       "see flashing lights or patterns. If you or anyone in your",
       "family has ever had one, ask a doctor before you play.",
   };
-  int y = 200;
+  // Every point set off from the next by the same gap, the last well clear of the prompt.
+  int y = 194;
   for (int i = 0; i < 8; ++i) {
     const bool bullet = i == 0 || i == 1 || i == 3 || i == 5;
     if (bullet) c.circle(52, static_cast<float>(y + 9), 4, Hex(0xf2c31a));
     c.text(body, lines[i], 66, y, Lettering(Hex(0xf0f2ff), 0));
-    y += (i == 2 || i == 4) ? 34 : 26;
+    y += (i == 0 || i == 2 || i == 4) ? 32 : 24;
   }
   Font press(kFontSansBold, 18);
   c.textCentered(press, "PRESS ANY BUTTON", 320, 430, Lettering(Hex(0xffffff), 2, Hex(0x303880)));
