@@ -8,6 +8,7 @@
 #include "d3dx.h"
 #include "direct3d.h"
 #include "directdraw.h"
+#include "surface_desc.h"
 
 namespace {
 
@@ -16,17 +17,7 @@ ULONG RefCount(IUnknown* object) {
   return object->Release();
 }
 
-DDSURFACEDESC2 Desc(DWORD flags, DWORD caps, DWORD w, DWORD h) {
-  DDSURFACEDESC2 d;
-  std::memset(&d, 0, sizeof(d));
-  d.dwSize = sizeof(d);
-  d.dwFlags = flags;
-  d.ddsCaps.dwCaps = caps;
-  d.dwWidth = w;
-  d.dwHeight = h;
-  d.ddpfPixelFormat.dwSize = sizeof(DDPIXELFORMAT);
-  return d;
-}
+using ddtest::Desc;
 
 struct Formats {
   std::vector<DDPIXELFORMAT> list;

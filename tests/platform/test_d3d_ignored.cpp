@@ -8,6 +8,7 @@
 
 #include "direct3d.h"
 #include "directdraw.h"
+#include "surface_desc.h"
 #include "platform_testing.h"
 
 namespace {
@@ -17,17 +18,7 @@ void Collect(const char* text) {
   if (g_lines) g_lines->push_back(text);
 }
 
-DDSURFACEDESC2 Desc(DWORD flags, DWORD caps, DWORD w, DWORD h) {
-  DDSURFACEDESC2 d;
-  std::memset(&d, 0, sizeof(d));
-  d.dwSize = sizeof(d);
-  d.dwFlags = flags;
-  d.ddsCaps.dwCaps = caps;
-  d.dwWidth = w;
-  d.dwHeight = h;
-  d.ddpfPixelFormat.dwSize = sizeof(DDPIXELFORMAT);
-  return d;
-}
+using ddtest::Desc;
 
 class D3DIgnoredStateTest : public testing::Test {
  protected:
