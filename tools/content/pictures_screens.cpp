@@ -480,8 +480,9 @@ Canvas EndingBg() {
     const Rgb top = layer == 0 ? Hex(0x8a4a7a) : (layer == 1 ? Hex(0x5a2e5a) : Hex(0x3a1a40));
     c.polygon(pts, Paint::Linear(0, base - 20, top, 0, 480, Hex(0x140a1e)));
   }
-  // a calm band behind the four text lines
-  c.roundRect(40, 250, 560, 204, 18, Paint(Hex(0x0a0616)).withAlpha(0.45f));
+  // a calm band behind the four text lines and, at its lower right, the closing caption (drawn
+  // at y 444 to 468)
+  c.roundRect(40, 250, 560, 224, 18, Paint(Hex(0x0a0616)).withAlpha(0.45f));
   c.clearNearKeys();
   return c;
 }
