@@ -1,8 +1,6 @@
 // Fuzz target of the parameter file: the input is written as ./Data/param.txt and every key of
 // the key table is looked up and converted; the line helpers and the line transform run over
 // each line of the input.
-#include <sys/stat.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -13,11 +11,8 @@
 #include "core/scrambler.h"
 #include "fuzz_input.h"
 #include "pack/pelkfile.h"
-#include "platform_testing.h"
 
 namespace {
-
-void DropLog(const char*) {}
 
 const char* const kKeys[] = {
     "BALL_INIT_SPEED",   "BALL_GRAVITY",    "BALL_ROTATE",          "BALL_LIMIT",
@@ -31,12 +26,7 @@ const char* const kKeys[] = {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static bool ready = false;
-  if (!ready) {
-    SetDebugSinkForTesting(DropLog);
-    ::mkdir("Data", 0755);
-    ready = true;
-  }
+  PrepareFuzzRun("Data");
   if (!WriteFuzzInput("Data/param.txt", data, size)) return 0;
 
   CPackFileHolder file;

@@ -1,8 +1,6 @@
 // Fuzz target of the record-file reader: the input is written as a record file, read with
 // CCharTemplateSet::Load, and every record is read back by key, by label, copied and written
 // out again.
-#include <sys/stat.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -14,11 +12,8 @@
 #include "core/fields/elasticrecord.h"
 #include "core/param.h"
 #include "fuzz_input.h"
-#include "platform_testing.h"
 
 namespace {
-
-void DropLog(const char*) {}
 
 void ReadBack(CElasticRecord& record) {
   volatile size_t sink = 0;
@@ -42,12 +37,7 @@ void ReadBack(CElasticRecord& record) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static bool ready = false;
-  if (!ready) {
-    SetDebugSinkForTesting(DropLog);
-    ::mkdir("Data", 0755);
-    ready = true;
-  }
+  PrepareFuzzRun("Data");
   if (!WriteFuzzInput("Data/fuzz_record.txt", data, size)) return 0;
 
   RecordMap records;

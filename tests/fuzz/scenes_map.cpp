@@ -1,28 +1,14 @@
 // Fuzz target of the map-move screen's files: the input is read as the map file and as the flags
 // file. Every stage read must be a whole line's four numbers, the flags list keeps its length,
 // and indexes outside it are refused.
-#include <sys/stat.h>
-
 #include <cstddef>
 #include <cstdint>
 
 #include "fuzz_input.h"
-#include "platform_testing.h"
 #include "scenes/MapMove.h"
 
-namespace {
-
-void DropLog(const char*) {}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static bool ready = false;
-  if (!ready) {
-    SetDebugSinkForTesting(DropLog);
-    ::mkdir("dat", 0755);
-    ready = true;
-  }
+  PrepareFuzzRun("dat");
   if (!WriteFuzzInput("dat/map.txt", data, size)) return 0;
   CMapMove map;
   // Load reads the map file at its own path (the pictures are simply missing here).

@@ -6,21 +6,10 @@
 #include <vector>
 
 #include "fuzz_input.h"
-#include "platform_testing.h"
 #include "scenes/Clear.h"
 
-namespace {
-
-void DropLog(const char*) {}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static bool ready = false;
-  if (!ready) {
-    SetDebugSinkForTesting(DropLog);
-    ready = true;
-  }
+  PrepareFuzzRun(nullptr);
   if (!WriteFuzzInput("message.txt", data, size)) return 0;
   std::vector<std::string> lines;
   if (!CClear::ReadLines(".\\message.txt", lines)) __builtin_trap();

@@ -7,12 +7,9 @@
 #include <vector>
 
 #include "fuzz_input.h"
-#include "platform_testing.h"
 #include "sound/sound.h"
 
 namespace {
-
-void DropLog(const char*) {}
 
 // Reads until the data ends or a read fails; every count must stay within what was asked.
 void ReadAll(CWaveReader& reader, bool skip) {
@@ -30,11 +27,7 @@ void ReadAll(CWaveReader& reader, bool skip) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static bool ready = false;
-  if (!ready) {
-    SetDebugSinkForTesting(DropLog);
-    ready = true;
-  }
+  PrepareFuzzRun(nullptr);
   if (!WriteFuzzInput("fuzz_sound.wav", data, size)) return 0;
 
   CWaveReader reader;

@@ -1,19 +1,14 @@
 // Fuzz target of the stage layout reader: the input is read as a layout file through the file
 // layer, and every entry it gives must lie in the field and name a group and an item the stage can
 // use.
-#include <sys/stat.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
 #include "fuzz_input.h"
-#include "platform_testing.h"
 #include "stage/StageLocate.h"
 
 namespace {
-
-void DropLog(const char*) {}
 
 void Check(const CStageLocate& locate) {
   size_t frame = 0;
@@ -52,12 +47,7 @@ void Check(const CStageLocate& locate) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static bool ready = false;
-  if (!ready) {
-    SetDebugSinkForTesting(DropLog);
-    ::mkdir("Data", 0755);
-    ready = true;
-  }
+  PrepareFuzzRun("Data");
   if (!WriteFuzzInput("Data/Layout.txt", data, size)) return 0;
   CStageLocate locate;
   if (locate.Load(".\\Data\\Layout.txt")) Check(locate);

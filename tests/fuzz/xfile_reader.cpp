@@ -8,12 +8,9 @@
 
 #include "dxfile.h"
 #include "fuzz_input.h"
-#include "platform_testing.h"
 #include "xfile/d3dfile.h"
 
 namespace {
-
-void DropLog(const char*) {}
 
 void WalkData(IDirectXFileData* data, int depth) {
   DWORD size = 0;
@@ -63,7 +60,7 @@ BOOL CountObject(CXFileObject* obj, D3DMATRIX*, void* context) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static IDirectXFile* file = nullptr;
   if (!file) {
-    SetDebugSinkForTesting(DropLog);
+    PrepareFuzzRun(nullptr);
     if (FAILED(DirectXFileCreate(&file)) ||
         FAILED(file->RegisterTemplates(const_cast<char*>(D3DRM_XTEMPLATES), D3DRM_XTEMPLATE_BYTES)))
       __builtin_trap();
