@@ -1678,6 +1678,10 @@ class AffineSpans {
     // (a0 + 0 * x + 0 * y is a0 exactly.)
     zOne_ = dt.depth && poly.zConst.use && poly.zPlane.dx == 0 && poly.zPlane.dy == 0;
     if (zOne_) zOneValue_ = ToFixed(poly.zPlane.a0, kDepthScale, 0, kDepthLimit);
+    // And where it does not step along a span either, the outcome of its test against a pending
+    // clear is the same on every row.
+    zFlat_ = zOne_ && poly.zConst.step == 0;
+    if (zFlat_) zFlatPending_ = TestPendingDepth(zOneValue_, zOneValue_, dt.depth->PendingValue());
   }
 
 
@@ -1696,10 +1700,13 @@ class AffineSpans {
       *st = count > 1 ? (b - a) / (count - 1) : 0;
     };
     // The same, by the constant gradient where it may be used.
+    // (A value from 0 up to the cut needs no cut and rounds down by truncation: from 2^52 up a
+    // double holds whole numbers only.)
     auto attribute = [&](const Plane& p, const ConstStep& c, double scale, double lo, double hi, int64_t bias,
                          int64_t* s0, int64_t* st) {
       if (c.use) {
-        *s0 = ToFixed(value(p, xa), scale, lo, hi) + bias;
+        const double v = value(p, xa);
+        *s0 = (v >= 0 && v <= hi ? static_cast<int64_t>(v * scale) : ToFixed(v, scale, lo, hi)) + bias;
         *st = c.step;
       } else {
         ends(p, scale, lo, hi, s0, st);
@@ -1738,7 +1745,8 @@ class AffineSpans {
       // On a row whose depth clear is pending the fast loops (LESSEQUAL) may know the outcome.
       const PixelContext* ctx = &ctx_;
       if (dt_.depth && !ctx_.zWrite && dt_.depth->RowPending(static_cast<int>(row.y))) {
-        switch (TestPendingDepth(row.z, row.z + row.zStep * (row.count - 1), dt_.depth->PendingValue())) {
+        switch (zFlat_ ? zFlatPending_
+                       : TestPendingDepth(row.z, row.z + row.zStep * (row.count - 1), dt_.depth->PendingValue())) {
           case PendingDepth::kNonePass: return;
           case PendingDepth::kAllPass: ctx = &noDepth_; break;
           case PendingDepth::kMixed: break;
@@ -1777,6 +1785,8 @@ class AffineSpans {
   PixelContext noDepth_;  // the context without depth test and write
   bool zOne_ = false;      // one depth over the whole polygon, zOneValue_
   int64_t zOneValue_ = 0;
+  bool zFlat_ = false;     // ... and no step along a span: the test against a pending clear is
+  PendingDepth zFlatPending_ = PendingDepth::kMixed;  // zFlatPending_ on every row
 };
 
 // Spans of a polygon in perspective: every pixel divides its attributes by the interpolated 1/w.
