@@ -11,17 +11,10 @@
 #include "app/SingleInstance.h"
 #include "platform_host.h"
 #include "platform_testing.h"
+#include "recording_host.h"
 #include "user32.h"
 
 namespace {
-
-class RecordingHost : public WindowHost {
- public:
-  int lastShow = -1;
-  bool raised = false;
-  void WindowShowCommand(HWND, int command) override { lastShow = command; }
-  void WindowRaised(HWND) override { raised = true; }
-};
 
 void Quiet(const char*) {}
 

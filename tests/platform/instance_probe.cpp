@@ -8,19 +8,12 @@
 #include <string>
 
 #include "platform_host.h"
+#include "recording_host.h"
 #include "synch.h"
 #include "toolhelp.h"
 #include "user32.h"
 
 namespace {
-
-class RecordingHost : public WindowHost {
- public:
-  int lastShow = -1;
-  bool raised = false;
-  void WindowShowCommand(HWND, int command) override { lastShow = command; }
-  void WindowRaised(HWND) override { raised = true; }
-};
 
 typedef HANDLE(WINAPI* SnapshotFn)(DWORD, DWORD);
 typedef BOOL(WINAPI* WalkFn)(HANDLE, LPPROCESSENTRY32);

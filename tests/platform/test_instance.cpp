@@ -24,6 +24,7 @@
 
 #include "platform_host.h"
 #include "platform_testing.h"
+#include "recording_host.h"
 #include "synch.h"
 #include "toolhelp.h"
 #include "user32.h"
@@ -251,14 +252,6 @@ class Helper {
  private:
   pid_t pid_ = -1;
   int toChild_ = -1;
-};
-
-class RecordingHost : public WindowHost {
- public:
-  int lastShow = -1;
-  bool raised = false;
-  void WindowShowCommand(HWND, int command) override { lastShow = command; }
-  void WindowRaised(HWND) override { raised = true; }
 };
 
 // Each test works in a folder of its own with a runtime folder and a shared temporary folder
