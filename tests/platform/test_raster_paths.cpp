@@ -275,6 +275,7 @@ struct PathSet {
 };
 const PathSet kFastPaths[] = {
     {"all vector features", {false, raster::kSimdAll}},
+    {"SSE2 and AVX2", {false, raster::kSimdUpToAvx2}},
     {"SSE2 only", {false, raster::kSimdSse2}},
     {"no vector code", {false, 0u}},
 };

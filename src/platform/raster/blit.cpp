@@ -162,7 +162,7 @@ void KeyedCopy(Surface& dest, const Rect& visible, const Rect& destRect, const S
   const uint32_t simd = CurrentRasterPaths().simd;
   if (simd & kSimdSse2) row = KeyedRowSse2<Pixel>;
 #if defined(VZ_BLIT_AVX2)
-  if ((simd & kSimdAll) == kSimdAll && HasAvx2()) row = KeyedRowAvx2<Pixel>;
+  if ((simd & kSimdUpToAvx2) == kSimdUpToAvx2 && HasAvx2()) row = KeyedRowAvx2<Pixel>;
 #endif
 #endif
   const int sx = fromRect.left + (visible.left - destRect.left);

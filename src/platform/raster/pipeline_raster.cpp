@@ -7,7 +7,7 @@
 // step in fixed point from values computed in double precision; a triangle whose vertices do not
 // share one w takes the perspective-correct path, pixel by pixel. Triangles of one colour on a
 // 565 target take fast loops (below) that give the same pixels as the general one: sprite rows
-// copied eight (or, with AVX2, sixteen) texels at a time, additive effects blended eight pixels at
+// copied eight (or, with AVX2, sixteen; with AVX-512, sixteen stored under a mask) texels at a time, additive effects blended eight pixels at
 // a time, and the start values of rows worked out in batches ahead of their pixels. On rows whose
 // depth clear is still pending (see Surface) the fast loops test against the cleared value
 // without reading the buffer. RasterPaths can send everything through the general loop or keep
@@ -654,6 +654,44 @@ bool HasAvx2() {
   static const bool has = __builtin_cpu_supports("avx2");
   return has;
 }
+
+// The same again where the processor has AVX-512 (BW and VL): the pixels kept are stored under a
+// mask, so the target is neither read nor blended. Same blocks, same overlap at the end.
+template <int kKind, bool kZTest, bool kZWrite>
+VZ_ROW_INLINE __attribute__((target("avx2,avx512f,avx512bw,avx512vl"))) void CopySpanOneToOneAvx512(
+    uint16_t* color, uint16_t* depth, int count, const uint16_t* src, uint32_t zq, uint32_t mask, uint32_t key) {
+  if (count < 16) {
+    CopySpanOneToOne<kKind, kZTest, kZWrite>(color, depth, count, src, zq, mask, key);
+    return;
+  }
+  const __m256i vmask = _mm256_set1_epi16(static_cast<short>(mask));
+  const __m256i vkey = _mm256_set1_epi16(static_cast<short>(key));
+  const __m256i vz = _mm256_set1_epi16(static_cast<short>(zq));
+  const __m256i m7fe0 = _mm256_set1_epi16(0x7FE0), m20 = _mm256_set1_epi16(0x20), m1f = _mm256_set1_epi16(0x1F);
+  for (int at = 0;;) {
+    const __m256i t = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + at));
+    __mmask16 keep = _mm256_cmpneq_epi16_mask(_mm256_and_si256(t, vmask), vkey);
+    if (kZTest) {
+      const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(depth + at));
+      keep &= _mm256_cmple_epu16_mask(vz, d);
+    }
+    const __m256i out =
+        kKind == kTex565 ? t
+                         : _mm256_or_si256(_mm256_or_si256(_mm256_slli_epi16(_mm256_and_si256(t, m7fe0), 1),
+                                                           _mm256_and_si256(_mm256_srli_epi16(t, 4), m20)),
+                                           _mm256_and_si256(t, m1f));
+    _mm256_mask_storeu_epi16(color + at, keep, out);
+    if (kZWrite) _mm256_mask_storeu_epi16(depth + at, keep, vz);
+    if (at + 16 == count) break;
+    at = std::min(at + 16, count - 16);
+  }
+}
+
+bool HasAvx512() {
+  static const bool has = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+                          __builtin_cpu_supports("avx512vl");
+  return has;
+}
 #endif
 
 typedef void (*OneToOneFn)(uint16_t*, uint16_t*, int, const uint16_t*, uint32_t, uint32_t, uint32_t);
@@ -661,8 +699,14 @@ typedef void (*OneToOneFn)(uint16_t*, uint16_t*, int, const uint16_t*, uint32_t,
 template <int kKind>
 OneToOneFn PickOneToOneOf(bool zTest, bool zWrite, uint32_t simd) {
 #if defined(VZ_RASTER_AVX2)
+  if ((kKind == kTex565 || kKind == kTex1555 || kKind == kTex555) && (simd & kSimdAll) == kSimdAll && HasAvx2() &&
+      HasAvx512()) {
+    if (!zTest) return CopySpanOneToOneAvx512<kKind, false, false>;
+    return zWrite ? CopySpanOneToOneAvx512<kKind, true, true> : CopySpanOneToOneAvx512<kKind, true, false>;
+  }
   // The AVX2 loop hands short spans to the SSE2 one: it needs both.
-  if ((kKind == kTex565 || kKind == kTex1555 || kKind == kTex555) && (simd & kSimdAll) == kSimdAll && HasAvx2()) {
+  if ((kKind == kTex565 || kKind == kTex1555 || kKind == kTex555) && (simd & kSimdUpToAvx2) == kSimdUpToAvx2 &&
+      HasAvx2()) {
     if (!zTest) return CopySpanOneToOneAvx2<kKind, false, false>;
     return zWrite ? CopySpanOneToOneAvx2<kKind, true, true> : CopySpanOneToOneAvx2<kKind, true, false>;
   }
@@ -701,6 +745,16 @@ void CopyRowsOneToOne(uint8_t* color, size_t colorPitch, uint8_t* depth, size_t 
 
 #if defined(VZ_RASTER_AVX2)
 template <int kKind, bool kZTest, bool kZWrite>
+__attribute__((target("avx2,avx512f,avx512bw,avx512vl"))) void CopyRowsOneToOneAvx512(
+    uint8_t* color, size_t colorPitch, uint8_t* depth, size_t depthPitch, int rows, int count,
+    const uint16_t* const* src, uint32_t zq, uint32_t mask, uint32_t key) {
+  for (int r = 0; r < rows; ++r, color += colorPitch, depth += depthPitch) {
+    CopySpanOneToOneAvx512<kKind, kZTest, kZWrite>(reinterpret_cast<uint16_t*>(color),
+                                                   reinterpret_cast<uint16_t*>(depth), count, src[r], zq, mask, key);
+  }
+}
+
+template <int kKind, bool kZTest, bool kZWrite>
 __attribute__((target("avx2"))) void CopyRowsOneToOneAvx2(uint8_t* color, size_t colorPitch, uint8_t* depth,
                                                           size_t depthPitch, int rows, int count,
                                                           const uint16_t* const* src, uint32_t zq, uint32_t mask,
@@ -715,7 +769,13 @@ __attribute__((target("avx2"))) void CopyRowsOneToOneAvx2(uint8_t* color, size_t
 template <int kKind>
 OneToOneRowsFn PickOneToOneRowsOf(bool zTest, bool zWrite, uint32_t simd) {
 #if defined(VZ_RASTER_AVX2)
-  if ((kKind == kTex565 || kKind == kTex1555 || kKind == kTex555) && (simd & kSimdAll) == kSimdAll && HasAvx2()) {
+  if ((kKind == kTex565 || kKind == kTex1555 || kKind == kTex555) && (simd & kSimdAll) == kSimdAll && HasAvx2() &&
+      HasAvx512()) {
+    if (!zTest) return CopyRowsOneToOneAvx512<kKind, false, false>;
+    return zWrite ? CopyRowsOneToOneAvx512<kKind, true, true> : CopyRowsOneToOneAvx512<kKind, true, false>;
+  }
+  if ((kKind == kTex565 || kKind == kTex1555 || kKind == kTex555) && (simd & kSimdUpToAvx2) == kSimdUpToAvx2 &&
+      HasAvx2()) {
     if (!zTest) return CopyRowsOneToOneAvx2<kKind, false, false>;
     return zWrite ? CopyRowsOneToOneAvx2<kKind, true, true> : CopyRowsOneToOneAvx2<kKind, true, false>;
   }

@@ -49,8 +49,15 @@ Color8 UnpackColor(const PixelFormat& format, uint32_t pixel);
 // the reference: with `referenceOnly` every triangle and blit goes through them. `simd` turns the
 // vector loops off feature by feature, so that a processor with AVX2 can still run (and tests can
 // still compare) the SSE2 loops. Both start from the environment: VZ_RASTER_REFERENCE=1 and
-// VZ_RASTER_SIMD=<mask of SimdFeature>. Set them while nothing draws.
-enum SimdFeature : uint32_t { kSimdSse2 = 1u, kSimdAvx2 = 2u, kSimdAll = 3u };
+// VZ_RASTER_SIMD=<mask of SimdFeature>. Set them while nothing draws. A feature's loops run only
+// with every feature below it allowed too (AVX-512 here means its BW and VL parts).
+enum SimdFeature : uint32_t {
+  kSimdSse2 = 1u,
+  kSimdAvx2 = 2u,
+  kSimdAvx512 = 4u,
+  kSimdUpToAvx2 = kSimdSse2 | kSimdAvx2,
+  kSimdAll = 7u,
+};
 struct RasterPaths {
   bool referenceOnly = false;
   uint32_t simd = kSimdAll;
