@@ -305,7 +305,7 @@ TEST_F(SdlHostTest, ATestScriptPressesKeysAndCapturesTheNextFrame) {
     std::fputs("# keys at once, a capture, and lines to skip\r\n"
                "0 key Escape 0\n"
                "0 key Tab 100000\n"
-               "1 key Keypad_0 0\n"
+               "0 key Keypad_0 0\n"
                "nonsense\n"
                "3 key NoSuchKey\n"
                "4 capture\n"
