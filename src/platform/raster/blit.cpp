@@ -151,6 +151,36 @@ bool HasAvx2() {
   static const bool has = __builtin_cpu_supports("avx2");
   return has;
 }
+
+// With AVX-512 (BW and VL) the pixels that are not the key are stored under a mask: the
+// destination is not read.
+template <typename Pixel>
+__attribute__((target("avx2,avx512f,avx512bw,avx512vl"))) void KeyedRowAvx512(Pixel* dest, const Pixel* source,
+                                                                              int count, Pixel key) {
+  constexpr int kLanes = 32 / sizeof(Pixel);
+  if (count < kLanes) {
+    KeyedRowSse2(dest, source, count, key);
+    return;
+  }
+  const __m256i vkey =
+      sizeof(Pixel) == 2 ? _mm256_set1_epi16(static_cast<short>(key)) : _mm256_set1_epi32(static_cast<int>(key));
+  for (int at = 0;;) {
+    const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(source + at));
+    if (sizeof(Pixel) == 2) {
+      _mm256_mask_storeu_epi16(dest + at, _mm256_cmpneq_epi16_mask(s, vkey), s);
+    } else {
+      _mm256_mask_storeu_epi32(dest + at, _mm256_cmpneq_epi32_mask(s, vkey), s);
+    }
+    if (at + kLanes == count) break;
+    at = std::min(at + kLanes, count - kLanes);
+  }
+}
+
+bool HasAvx512() {
+  static const bool has = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+                          __builtin_cpu_supports("avx512vl");
+  return has;
+}
 #endif
 
 // Keyed copy of the visible rows of a same-size, same-format, unmirrored blit.
@@ -163,6 +193,7 @@ void KeyedCopy(Surface& dest, const Rect& visible, const Rect& destRect, const S
   if (simd & kSimdSse2) row = KeyedRowSse2<Pixel>;
 #if defined(VZ_BLIT_AVX2)
   if ((simd & kSimdUpToAvx2) == kSimdUpToAvx2 && HasAvx2()) row = KeyedRowAvx2<Pixel>;
+  if ((simd & kSimdAll) == kSimdAll && HasAvx2() && HasAvx512()) row = KeyedRowAvx512<Pixel>;
 #endif
 #endif
   const int sx = fromRect.left + (visible.left - destRect.left);

@@ -7,8 +7,9 @@
 // step in fixed point from values computed in double precision; a triangle whose vertices do not
 // share one w takes the perspective-correct path, pixel by pixel. Triangles of one colour on a
 // 565 target take fast loops (below) that give the same pixels as the general one: sprite rows
-// copied eight (or, with AVX2, sixteen; with AVX-512, sixteen stored under a mask) texels at a time, additive effects blended eight pixels at
-// a time, and the start values of rows worked out in batches ahead of their pixels. On rows whose
+// copied eight (or, with AVX2, sixteen; with AVX-512, sixteen stored under a mask) texels at a
+// time, additive effects blended eight pixels at a time, and the start values of rows worked out
+// in batches ahead of their pixels. On rows whose
 // depth clear is still pending (see Surface) the fast loops test against the cleared value
 // without reading the buffer. RasterPaths can send everything through the general loop or keep
 // vector code off, which is how the tests compare the two.
