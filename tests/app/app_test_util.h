@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,25 @@ struct Picture {
   std::vector<uint32_t> rgb;  // 0xRRGGBB, top row first
   uint32_t At(int x, int y) const { return rgb[static_cast<size_t>(y) * width + x]; }
 };
+
+// Colours reduced to what the 16-bit screen keeps (5, 6, 5 bits).
+inline uint32_t To565(uint32_t rgb) {
+  return ((rgb >> 19) & 0x1F) << 11 | ((rgb >> 10) & 0x3F) << 5 | ((rgb >> 3) & 0x1F);
+}
+
+// Share of a picture's own (non-white, non-key) pixels whose colours appear in the capture: near 1
+// when the picture is on screen unblended.
+inline double PictureCoverage(const Picture& picture, const Picture& capture) {
+  std::set<uint32_t> shown;
+  for (uint32_t c : capture.rgb) shown.insert(To565(c));
+  size_t own = 0, found = 0;
+  for (uint32_t c : picture.rgb) {
+    if (c == 0x00FF00 || To565(c) == To565(0xFFFFFF)) continue;
+    ++own;
+    if (shown.count(To565(c))) ++found;
+  }
+  return own ? static_cast<double>(found) / own : 0.0;
+}
 
 inline void Put16(std::vector<uint8_t>& out, uint32_t v) {
   out.push_back(static_cast<uint8_t>(v));

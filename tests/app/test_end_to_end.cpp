@@ -9,7 +9,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -73,24 +72,7 @@ Outcome RunGame(const std::string& script, int limitSeconds, void (*started)(pid
   return outcome;
 }
 
-// Colours reduced to what the 16-bit screen keeps (5, 6, 5 bits).
-uint32_t To565(uint32_t rgb) {
-  return ((rgb >> 19) & 0x1F) << 11 | ((rgb >> 10) & 0x3F) << 5 | ((rgb >> 3) & 0x1F);
-}
-
-// Share of a picture's own (non-white, non-key) pixels of the picture whose colours appear in the
-// capture: near 1 when the logo is on screen unblended.
-double LogoCoverage(const apptest::Picture& logo, const apptest::Picture& capture) {
-  std::set<uint32_t> shown;
-  for (uint32_t c : capture.rgb) shown.insert(To565(c));
-  size_t own = 0, found = 0;
-  for (uint32_t c : logo.rgb) {
-    if (c == 0x00FF00 || To565(c) == To565(0xFFFFFF)) continue;
-    ++own;
-    if (shown.count(To565(c))) ++found;
-  }
-  return own ? static_cast<double>(found) / own : 0.0;
-}
+using apptest::PictureCoverage;
 
 TEST(EndToEndTest, TheGameShowsTheCautionAndTheLogoAndEscEndsItWithZero) {
   apptest::Picture logo;
@@ -125,7 +107,7 @@ TEST(EndToEndTest, TheGameShowsTheCautionAndTheLogoAndEscEndsItWithZero) {
   EXPECT_EQ(caution.height, 480);
   apptest::Picture cautionPicture;
   if (apptest::ReadBmp(GameFolder() + "/Start/Caution.bmp", &cautionPicture)) {
-    EXPECT_GT(LogoCoverage(cautionPicture, caution), 0.9)
+    EXPECT_GT(PictureCoverage(cautionPicture, caution), 0.9)
         << "the caution picture was not on screen";
   }
 
@@ -136,7 +118,7 @@ TEST(EndToEndTest, TheGameShowsTheCautionAndTheLogoAndEscEndsItWithZero) {
     apptest::Picture frame;
     if (!apptest::ReadBmp(work + "/frame" + std::to_string(i) + ".bmp", &frame)) continue;
     ++frames;
-    const double coverage = LogoCoverage(logo, frame);
+    const double coverage = PictureCoverage(logo, frame);
     if (coverage > best) best = coverage;
   }
   EXPECT_GT(frames, 0);
@@ -196,16 +178,16 @@ TEST(EndToEndTest, TheTitleMenusQuitEntryEndsTheProgramWithZero) {
 
   apptest::Picture shot;
   ASSERT_TRUE(apptest::ReadBmp(title, &shot));
-  EXPECT_GT(LogoCoverage(titleLogo, shot), 0.9) << "the title logo was not on screen";
+  EXPECT_GT(PictureCoverage(titleLogo, shot), 0.9) << "the title logo was not on screen";
   ASSERT_TRUE(apptest::ReadBmp(menu, &shot));
-  EXPECT_GT(LogoCoverage(titleLogo, shot), 0.9) << "the title logo was not on screen";
+  EXPECT_GT(PictureCoverage(titleLogo, shot), 0.9) << "the title logo was not on screen";
   // The quit bar's label sits in the menu's window.
   apptest::Picture label;
   label.width = 272;
   label.height = 59;
   for (int y = 12; y < 71; ++y)
     for (int x = 63; x < 335; ++x) label.rgb.push_back(quitBar.rgb[static_cast<size_t>(y) * quitBar.width + x]);
-  EXPECT_GT(LogoCoverage(label, shot), 0.9) << "the quit bar was not in the menu";
+  EXPECT_GT(PictureCoverage(label, shot), 0.9) << "the quit bar was not in the menu";
 }
 
 }  // namespace
