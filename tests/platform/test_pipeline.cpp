@@ -756,7 +756,8 @@ TEST_P(PipelineCoverage, MatchesTheEdgeFunctionsPixelByPixel) {
     for (int i = 0; i < n; ++i) {
       v[i] = {static_cast<float>(x[i]) / 256.0f, -static_cast<float>(y[i]) / 256.0f, 0, 0xFFFFFFFFu, 0, 0, 0};
     }
-    ASSERT_EQ(raster::DrawResult::kOk, p.Draw(&target, nullptr, raster::kTriangleFan, kFvfLit, v, static_cast<uint32_t>(n)));
+    ASSERT_EQ(raster::DrawResult::kOk,
+              p.Draw(&target, nullptr, raster::kTriangleFan, kFvfLit, v, static_cast<uint32_t>(n)));
     int order[4] = {0, 1, 2, 3};
     if (area < 0) std::reverse(order + 1, order + n);
     for (int py = 0; py < 64; ++py) {

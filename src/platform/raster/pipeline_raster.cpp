@@ -9,9 +9,8 @@
 // 565 target take fast loops (below) that give the same pixels as the general one: sprite rows
 // copied eight (or, with AVX2, sixteen; with AVX-512, sixteen stored under a mask) texels at a
 // time, additive effects blended eight pixels at a time, and the start values of rows worked out
-// in batches ahead of their pixels. On rows whose
-// depth clear is still pending (see Surface) the fast loops test against the cleared value
-// without reading the buffer. RasterPaths can send everything through the general loop or keep
+// in batches ahead of their pixels. On rows whose depth clear is still pending (see Surface) the
+// fast loops test against the cleared value without reading the buffer. RasterPaths can send everything through the general loop or keep
 // vector code off, which is how the tests compare the two.
 //
 // The shape: SetupPolygon (projection, culling, edges, planes, choice of loop), one row walker
@@ -558,8 +557,8 @@ void AddSpan565(const PixelContext& ctx, uint16_t* color, uint16_t* depth, int c
 #endif
 
 template <int kKind, bool kZTest, bool kZWrite, bool kVector = true>
-VZ_ROW_INLINE void CopySpanOneToOne(uint16_t* color, uint16_t* depth, int count, const uint16_t* src, uint32_t zq, uint32_t mask,
-                      uint32_t key) {
+VZ_ROW_INLINE void CopySpanOneToOne(uint16_t* color, uint16_t* depth, int count, const uint16_t* src, uint32_t zq,
+                                    uint32_t mask, uint32_t key) {
   int i = 0;
 #if defined(__SSE2__)
   if (kVector && (kKind == kTex565 || kKind == kTex1555 || kKind == kTex555)) {
@@ -616,8 +615,8 @@ VZ_ROW_INLINE void CopySpanOneToOne(uint16_t* color, uint16_t* depth, int count,
 // rest of the renderer keeps to SSE2). Spans under sixteen pixels go to the SSE2 loop.
 template <int kKind, bool kZTest, bool kZWrite>
 VZ_ROW_INLINE __attribute__((target("avx2"))) void CopySpanOneToOneAvx2(uint16_t* color, uint16_t* depth, int count,
-                                                          const uint16_t* src, uint32_t zq, uint32_t mask,
-                                                          uint32_t key) {
+                                                                        const uint16_t* src, uint32_t zq, uint32_t mask,
+                                                                        uint32_t key) {
   if (count < 16) {
     CopySpanOneToOne<kKind, kZTest, kZWrite>(color, depth, count, src, zq, mask, key);
     return;
@@ -676,11 +675,11 @@ VZ_ROW_INLINE __attribute__((target("avx2,avx512f,avx512bw,avx512vl"))) void Cop
       const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(depth + at));
       keep &= _mm256_cmple_epu16_mask(vz, d);
     }
-    const __m256i out =
-        kKind == kTex565 ? t
-                         : _mm256_or_si256(_mm256_or_si256(_mm256_slli_epi16(_mm256_and_si256(t, m7fe0), 1),
-                                                           _mm256_and_si256(_mm256_srli_epi16(t, 4), m20)),
-                                           _mm256_and_si256(t, m1f));
+    const __m256i out = kKind == kTex565
+                            ? t
+                            : _mm256_or_si256(_mm256_or_si256(_mm256_slli_epi16(_mm256_and_si256(t, m7fe0), 1),
+                                                              _mm256_and_si256(_mm256_srli_epi16(t, 4), m20)),
+                                              _mm256_and_si256(t, m1f));
     _mm256_mask_storeu_epi16(color + at, keep, out);
     if (kZWrite) _mm256_mask_storeu_epi16(depth + at, keep, vz);
     if (at + 16 == count) break;
@@ -689,8 +688,8 @@ VZ_ROW_INLINE __attribute__((target("avx2,avx512f,avx512bw,avx512vl"))) void Cop
 }
 
 bool HasAvx512() {
-  static const bool has = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-                          __builtin_cpu_supports("avx512vl");
+  static const bool has =
+      __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl");
   return has;
 }
 #endif
@@ -1655,7 +1654,8 @@ class UprightSpans {
           }
         } else {
           for (int k = 0; k < rows; ++k) {
-            src[k] = reinterpret_cast<const uint16_t*>(texBits_ + static_cast<size_t>(RowT(y0 + k) >> kTexFrac) * texPitch_);
+            src[k] =
+                reinterpret_cast<const uint16_t*>(texBits_ + static_cast<size_t>(RowT(y0 + k) >> kTexFrac) * texPitch_);
           }
         }
         uint8_t* color = dt_.color->Row(static_cast<int>(y0)) + static_cast<size_t>(xl_) * 2;
@@ -1846,7 +1846,7 @@ class AffineSpans {
   PixelContext noDepth_;  // the context without depth test and write
   bool zOne_ = false;      // one depth over the whole polygon, zOneValue_
   int64_t zOneValue_ = 0;
-  bool zFlat_ = false;     // ... and no step along a span: the test against a pending clear is
+  bool zFlat_ = false;  // ... and no step along a span: the test against a pending clear is
   PendingDepth zFlatPending_ = PendingDepth::kMixed;  // zFlatPending_ on every row
 };
 
