@@ -8,9 +8,10 @@
 // share one w takes the perspective-correct path, pixel by pixel. Triangles of one colour on a
 // 565 target take fast loops (below) that give the same pixels as the general one: sprite rows
 // copied eight (or, with AVX2, sixteen; with AVX-512, sixteen stored under a mask) texels at a
-// time, additive effects blended eight pixels at a time, and the start values of rows worked out
-// in batches ahead of their pixels. On rows whose depth clear is still pending (see Surface) the
-// fast loops test against the cleared value without reading the buffer. RasterPaths can send everything through the general loop or keep
+// time, additive effects blended eight pixels at a time (with AVX-512, the last few of a span
+// under a mask), and the start values of rows worked out in batches ahead of their pixels. On
+// rows whose depth clear is still pending (see Surface) the fast loops test against the cleared
+// value without reading the buffer. RasterPaths can send everything through the general loop or keep
 // vector code off, which is how the tests compare the two.
 //
 // The shape: SetupPolygon (projection, culling, edges, planes, choice of loop), one row walker
@@ -933,6 +934,56 @@ FastSpanFn PickFastSpanOf(bool direct, int blend) {
   }
 }
 
+#if defined(VZ_RASTER_AVX2)
+// The additive loop where the processor has AVX-512 (BW and VL): the last block of a span, and a
+// span under eight pixels, is read and stored under a mask of the pixels it has, so every span
+// goes eight at a time without going back over pixels already blended; only the texels of the
+// span are fetched. Kept pixels are stored under a mask, the others not written.
+template <bool zTest, bool zWrite, bool colorKey>
+__attribute__((target("avx2,avx512f,avx512bw,avx512vl"))) void AddSpan565Avx512(
+    const PixelContext& ctx, uint16_t* color, uint16_t* depth, int count, int64_t z, int64_t zStep, int64_t s,
+    int64_t sStep, int64_t t, int64_t tStep) {
+  const uint8_t* texBits = ctx.tex->Bits();
+  const size_t texPitch = static_cast<size_t>(ctx.tex->Pitch());
+  const __m128i vMask = _mm_set1_epi16(static_cast<short>(ctx.texture.colorMask));
+  const __m128i vKey = _mm_set1_epi16(static_cast<short>(ctx.keyMasked));
+  const bool zFlat = zStep == 0;
+  const __m128i zConst = _mm_set1_epi16(static_cast<short>(z >> kDepthFrac));
+  for (int at = 0; at < count; at += 8) {
+    const int n = std::min(8, count - at);
+    __m128i tex = _mm_setzero_si128(), zq = zConst;
+#define VZ_FETCH(k)                                                                                                  \
+  tex = _mm_insert_epi16(                                                                                            \
+      tex, reinterpret_cast<const uint16_t*>(texBits + static_cast<size_t>(t >> kTexFrac) * texPitch)[s >> kTexFrac], \
+      k);                                                                                                            \
+  if (zTest && !zFlat) zq = _mm_insert_epi16(zq, static_cast<int>(z >> kDepthFrac), k);                             \
+  z += zStep;                                                                                                        \
+  s += sStep;                                                                                                        \
+  t += tStep;
+    if (n == 8) {
+      VZ_FETCH(0) VZ_FETCH(1) VZ_FETCH(2) VZ_FETCH(3) VZ_FETCH(4) VZ_FETCH(5) VZ_FETCH(6) VZ_FETCH(7)
+    } else {
+      // The texels the span has, and no more (the lane of an insert must be a constant).
+      VZ_FETCH(0)
+      if (n > 1) { VZ_FETCH(1) }
+      if (n > 2) { VZ_FETCH(2) }
+      if (n > 3) { VZ_FETCH(3) }
+      if (n > 4) { VZ_FETCH(4) }
+      if (n > 5) { VZ_FETCH(5) }
+      if (n > 6) { VZ_FETCH(6) }
+    }
+#undef VZ_FETCH
+    const __mmask8 lanes = static_cast<__mmask8>((1u << n) - 1u);
+    __mmask8 keep = lanes;
+    if (colorKey) keep &= _mm_mask_cmpneq_epi16_mask(lanes, _mm_and_si128(tex, vMask), vKey);
+    if (zTest) keep &= _mm_cmple_epu16_mask(zq, _mm_maskz_loadu_epi16(lanes, depth + at));
+    const __m128i old = _mm_maskz_loadu_epi16(lanes, color + at);
+    _mm_mask_storeu_epi16(color + at, keep, AddSaturate565x8(tex, old));
+    if (zWrite) _mm_mask_storeu_epi16(depth + at, keep, zq);
+  }
+}
+#endif
+
 // An additive effect's span on its vector loop, the depth states fixed when the polygon is set
 // up (the loop is chosen once a polygon, not once a row).
 template <bool kZTest, bool kZWrite, bool kKey>
@@ -944,6 +995,12 @@ void AddSpanFast(const PixelContext& ctx, const FastSetup&, uint16_t* color, uin
     const int64_t zLast = z + zStep * (count - 1);
     zFits = std::min(z, zLast) >= 0 && (std::max(z, zLast) >> kDepthFrac) <= 0xFFFF;
   }
+#if defined(VZ_RASTER_AVX2)
+  if (zFits && (ctx.simd & kSimdAll) == kSimdAll && HasAvx2() && HasAvx512()) {
+    AddSpan565Avx512<kZTest, kZWrite, kKey>(ctx, color, depth, count, z, zStep, s, sStep, t, tStep);
+    return;
+  }
+#endif
   AddSpan565<kZTest, kZWrite, kKey>(ctx, color, depth, count, z, zStep, s, sStep, t, tStep, zFits);
 }
 
