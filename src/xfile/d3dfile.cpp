@@ -313,7 +313,7 @@ HRESULT CXFileObject::LoadMesh(IDirectXFileData* fileData) {
       if (!cr.Dword(&numNormals) || !cr.Has(numNormals, 12)) return DXFILEERR_BADVALUE;
       if (numNormals != numVertices) return S_OK;
       for (D3DVERTEX& v : vertices) {
-        FLOAT n[3];
+        FLOAT n[3] = {0.0f, 0.0f, 0.0f};
         cr.Floats(n, 3);
         v.nx = n[0];
         v.ny = n[1];
