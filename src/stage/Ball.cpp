@@ -478,6 +478,9 @@ CBall* CBall::HitRect(float left, float top, float right, float bottom) {
     return nullptr;
   }
   const float cx = m_vPosition.x, cy = -m_vPosition.y;
+  // A centre inside the rectangle touches it, however far it is from the edges: measured to the
+  // nearer edge only, a small ball deep inside a player's hit box would pass through the player.
+  if (left <= cx && cx <= right && top <= cy && cy <= bottom) return this;
   float distance;
   if (left <= cx && cx <= right) {
     distance = std::min(std::fabs(cy - top), std::fabs(cy - bottom));

@@ -374,7 +374,8 @@ TEST_F(BallTest, AHeldBallWaitsTenMilliseconds) {
   EXPECT_NE(320.0f, ball->GetPosition().x);
 }
 
-// Rectangle touches: the distance from the centre to the nearer edge or to the corner.
+// Rectangle touches: a centre inside, or the distance from the centre to the nearer edge or to the
+// corner under the radius.
 struct RectCase {
   const char* name;
   float x, screenY;
@@ -387,7 +388,7 @@ const RectCase kRects[] = {
     {"right_out", 128.5f, 150.0f, false},           // 8.5 right of 120
     {"corner_within", 96.0f, 136.0f, true},         // sqrt(32) from (100, 140)
     {"corner_out", 94.0f, 134.0f, false},           // sqrt(72)
-    {"deep_inside", 110.0f, 150.0f, false},         // 10 from both edges: measured to the edge
+    {"deep_inside", 110.0f, 150.0f, true},          // 10 from both edges, but inside
 };
 class BallRectTest : public BallFixture, public ::testing::WithParamInterface<RectCase> {};
 TEST_P(BallRectTest, HitRect) {
