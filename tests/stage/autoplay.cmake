@@ -7,10 +7,6 @@ foreach(_t autoplay replay)
   target_compile_definitions(stage_${_t}_test PRIVATE VZ_GAME_DIR="${VZ_GAME_DIR}")
   add_dependencies(stage_${_t}_test game_content)
 endforeach()
-# Sanitizer builds run about three times slower: they play stage 1 only.
-if(VZ_SANITIZE)
-  target_compile_definitions(stage_autoplay_test PRIVATE VZ_AUTOPLAY_SHORT=1)
-endif()
 # The real program from the caution screen into stage 1 by keys only.
 vz_add_test(stage_play_end_to_end_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_play_end_to_end.cpp LIBS vz_app
             LABELS stage autoplay end_to_end)

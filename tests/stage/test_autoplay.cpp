@@ -32,10 +32,6 @@ std::string CaseName(const ::testing::TestParamInfo<Case>& info) {
   return "Stage" + std::to_string(info.param.stage) + (info.param.mode == CStage::MODE_BOTH ? "TwoPlayers" : "OnePlayer");
 }
 
-#ifdef VZ_AUTOPLAY_SHORT
-// The sanitizer build runs about three times slower: there stage 1 alone.
-INSTANTIATE_TEST_SUITE_P(OnePlayer, AutoPlayTest, ::testing::Values(Case{1, CStage::MODE_PLAYER1}), CaseName);
-#else
 INSTANTIATE_TEST_SUITE_P(OnePlayer, AutoPlayTest,
                          ::testing::Values(Case{1, CStage::MODE_PLAYER1}, Case{2, CStage::MODE_PLAYER1},
                                            Case{3, CStage::MODE_PLAYER1}, Case{4, CStage::MODE_PLAYER1},
@@ -45,6 +41,5 @@ INSTANTIATE_TEST_SUITE_P(OnePlayer, AutoPlayTest,
                          CaseName);
 INSTANTIATE_TEST_SUITE_P(TwoPlayers, AutoPlayTest,
                          ::testing::Values(Case{1, CStage::MODE_BOTH}, Case{4, CStage::MODE_BOTH}), CaseName);
-#endif
 
 }  // namespace
