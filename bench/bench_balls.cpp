@@ -10,8 +10,8 @@
 #include "core/CharTemplateSet.h"
 #include "core/renderset.h"
 #include "core/timer.h"
-#include "d3dx.h"
 #include "effect/VPXEffect.h"
+#include "game_device.h"
 #include "graphics/GraphicsDevice.h"
 #include "stage/Ball.h"
 #include "stage/Block.h"
@@ -27,31 +27,7 @@ struct Field {
   std::vector<CWire*> wires;
 
   bool Open() {
-    setenv("SDL_VIDEODRIVER", "dummy", 1);
-    setenv("SDL_AUDIODRIVER", "dummy", 1);
-    if (chdir(VZ_GAME_DIR) != 0) return false;
-    CGraphicsDevice* graphics = CGraphicsDevice::GetInstance();
-    if (!graphics->Screen(nullptr, 640, 480, 16, FALSE)) return false;
-    device = graphics->GetDevice();
-    back = graphics->GetBackSurface();
-    D3DVIEWPORT7 viewport = {0, 0, 640, 480, 0.0f, 1.0f};
-    device->SetViewport(&viewport);
-    D3DMATRIX m;
-    D3DXMatrixIdentity(&m);
-    device->SetTransform(D3DTRANSFORMSTATE_WORLD, &m);
-    D3DXMatrixOrtho(&m, 640.0f, 480.0f, 1.0f, 1000.0f);
-    device->SetTransform(D3DTRANSFORMSTATE_PROJECTION, &m);
-    D3DXMatrixIdentity(&m);
-    m._41 = -320.0f;
-    m._42 = 240.0f;
-    m._43 = 240.0f;
-    device->SetTransform(D3DTRANSFORMSTATE_VIEW, &m);
-    D3DLIGHT7 light = {};
-    light.dltType = D3DLIGHT_DIRECTIONAL;
-    light.dcvDiffuse = {1.0f, 1.0f, 1.0f, 0.0f};
-    light.dvDirection = {0.0f, 0.0f, 1.0f};
-    device->SetLight(0, &light);
-    device->LightEnable(0, TRUE);
+    if (!vzbench::OpenGameDevice(&device, &back)) return false;
 
     CCharTemplateSet::GetInstance()->LoadAll();
     CBlockSet* grid = CBlockSet::GetInstance();

@@ -20,8 +20,8 @@
 #include "core/CharTemplateSet.h"
 #include "core/renderset.h"
 #include "core/timer.h"
-#include "d3dx.h"
 #include "effect/VPXEffect.h"
+#include "game_device.h"
 #include "graphics/GraphicsDevice.h"
 #include "graphics/Number.h"
 #include "stage/Ball.h"
@@ -33,6 +33,7 @@
 #include "stage/ItemSet.h"
 #include "stage/Player.h"
 #include "stage/Stage.h"
+#include "stage/StageAssets.h"
 #include "stage/Wire.h"
 
 namespace {
@@ -40,42 +41,13 @@ namespace {
 class BusyStage {
  public:
   bool Open() {
-    setenv("SDL_VIDEODRIVER", "dummy", 1);
-    setenv("SDL_AUDIODRIVER", "dummy", 1);
-    if (chdir(VZ_GAME_DIR) != 0) return false;
-    CGraphicsDevice* graphics = CGraphicsDevice::GetInstance();
-    if (!graphics->Screen(nullptr, 640, 480, 16, FALSE)) return false;
-    device_ = graphics->GetDevice();
-    back_ = graphics->GetBackSurface();
-    D3DVIEWPORT7 viewport = {0, 0, 640, 480, 0.0f, 1.0f};
-    device_->SetViewport(&viewport);
-    D3DMATRIX m;
-    D3DXMatrixIdentity(&m);
-    device_->SetTransform(D3DTRANSFORMSTATE_WORLD, &m);
-    D3DXMatrixOrtho(&m, 640.0f, 480.0f, 1.0f, 1000.0f);
-    device_->SetTransform(D3DTRANSFORMSTATE_PROJECTION, &m);
-    D3DXMatrixIdentity(&m);
-    m._41 = -320.0f;
-    m._42 = 240.0f;
-    m._43 = 240.0f;
-    device_->SetTransform(D3DTRANSFORMSTATE_VIEW, &m);
-    D3DLIGHT7 light = {};
-    light.dltType = D3DLIGHT_DIRECTIONAL;
-    light.dcvDiffuse = {1.0f, 1.0f, 1.0f, 0.0f};
-    light.dvDirection = {0.0f, 0.0f, 1.0f};
-    device_->SetLight(0, &light);
-    device_->LightEnable(0, TRUE);
+    if (!vzbench::OpenGameDevice(&device_, &back_)) return false;
 
     // What start-up loads for the stage.
     CCharTemplateSet::GetInstance()->LoadAll();
     CBlockSet::GetInstance()->ClearGrid();
     if (CBlockSet::GetInstance()->Init(device_) != 1) return false;
-    CWire::LoadAll(device_);
-    CItem::LoadIcons(device_);
-    CPlayer::LoadCockpit(device_);
-    CNumber::LoadDigits(device_, ".\\Stage\\CockpitScore.bmp", 28);
-    CEnemy::LoadSprites(device_);
-    CFrameEffect::LoadImages(device_);
+    LoadStageImages(device_);
     return stage_.Init(device_) == 1;
   }
 
@@ -138,17 +110,9 @@ class BusyStage {
   void Close() {
     stage_.Release();
     CBlockSet::GetInstance()->Clear();
-    CWire::ReleaseAll();
-    CItem::ReleaseIcons();
-    CBlockSet::ReleaseTiles();
-    CPlayer::ReleaseCockpit();
-    CNumber::ReleaseDigits();
-    CEnemy::ReleaseSprites();
-    CFrameEffect::ReleaseImages();
-    CBlockSet::DestroyInstance();
-    CItemSet::DestroyInstance();
+    ReleaseStageImages();
     ClearEffects();
-    CCharTemplateSet::DestroyInstance();
+    DestroyStageSingletons();
     CGraphicsDevice::DestroyInstance();
   }
 
