@@ -67,6 +67,7 @@ struct Case {
   Z z;
   uint32_t diffuse;  // vertex colour of unlit quads
   bool mesh;       // a Gouraud-lit sphere-like fan instead of quads
+  bool colorFan = false;  // unlit fans whose centre and rim colours differ (glowing debris)
 };
 
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
@@ -91,6 +92,11 @@ const Case kCases[] = {
     {"FillZ", Tex::kNone, false, false, Blend::kNone, true, Z::kTestWrite, 0xFF3070B0, false},
     {"FadeFill", Tex::kNone, false, false, Blend::kAlpha, false, Z::kOff, 0x80000000, false},
     {"AdditiveFill", Tex::kNone, false, false, Blend::kAdd, false, Z::kTest, 0xFF402010, false},
+    {"GlowingDebris", Tex::kNone, false, false, Blend::kAdd, false, Z::kTest, 0, false, true},
+    {"GlowingDebrisNoZBuffer", Tex::kNone, false, false, Blend::kAdd, false, Z::kNoBuffer, 0, false, true},
+    {"ShadedFill", Tex::kNone, false, false, Blend::kNone, false, Z::kTestWrite, 0, false, true},
+    {"ShadedFade", Tex::kNone, false, false, Blend::kAlpha, false, Z::kOff, 0, false, true},
+    {"ShadedSpecularFan", Tex::kNone, false, false, Blend::kAdd, true, Z::kTest, 0, false, true},
 };
 
 struct Frame {
@@ -160,7 +166,8 @@ void Render(const Case& c, Shape shape, DepthStart depthStart, Frame* f) {
   p.state.zEnable = c.z != Z::kOff;
   p.state.zWriteEnable = c.z == Z::kTestWrite;
   p.state.colorKeyEnable = c.key;
-  p.state.specularEnable = c.specular;
+  // The game keeps specular on for every draw; fans without a specular colour add black.
+  p.state.specularEnable = c.specular || c.colorFan;
   p.state.alphaBlendEnable = c.blend != Blend::kNone;
   p.state.srcBlend = c.blend == Blend::kAlpha ? raster::kBlendSrcAlpha : raster::kBlendOne;
   p.state.destBlend = c.blend == Blend::kAlpha ? raster::kBlendInvSrcAlpha : raster::kBlendOne;
@@ -200,6 +207,28 @@ void Render(const Case& c, Shape shape, DepthStart depthStart, Frame* f) {
       }
       p.state.world = Matrix();
       ASSERT_EQ(raster::DrawResult::kOk, p.Draw(&f->target, depth, raster::kTriangleFan, kFvfVertex, fan.data(),
+                                                static_cast<uint32_t>(fan.size())));
+    }
+    return;
+  }
+  if (c.colorFan) {
+    // Discs of twelve triangles around a centre of another colour, small and large, some leaving
+    // the viewport; depth flat or sloped. (The shape changes the mix of sizes.)
+    const float maxR = shape == Shape::kUpright ? 12.0f : (shape == Shape::kScaled ? 30.0f : 70.0f);
+    for (int m = 0; m < 30; ++m) {
+      const float cx = Uniform(-10, kW + 10), cy = Uniform(-10, kH + 10), r = Uniform(2, maxR);
+      const bool sloped = shape == Shape::kTurned || shape == Shape::kWrapped;
+      const uint32_t centre = Next() | 0x80000000u, rim = (Next() & 0x7F7F7F7Fu) | 0x40000000u;
+      const uint32_t spec = c.specular ? (Next() & 0x003F3F3Fu) : 0u;
+      std::vector<LitVertex> fan;
+      fan.push_back({cx, -cy, Uniform(-100, 100), centre, spec, 0, 0});
+      for (int i = 0; i <= 12; ++i) {
+        const float a = i * 0.5233334f + 0.5f;
+        fan.push_back({cx + r * std::cos(a), -cy + r * std::sin(a), sloped ? Uniform(-100, 100) : fan[0].z, rim,
+                       spec, 0, 0});
+      }
+      p.state.world = Matrix();
+      ASSERT_EQ(raster::DrawResult::kOk, p.Draw(&f->target, depth, raster::kTriangleFan, kFvfLit, fan.data(),
                                                 static_cast<uint32_t>(fan.size())));
     }
     return;

@@ -249,6 +249,21 @@ int64_t FloorDiv(int64_t a, int64_t b) {  // b > 0
 
 int64_t CeilDiv(int64_t a, int64_t b) { return -FloorDiv(-a, b); }  // b > 0
 
+// a / b truncated, as the 64-bit division gives it, by the much quicker 32-bit division where both
+// fit (the steps of colours and of small polygons' edges always do).
+inline int64_t DivTrunc(int64_t a, int64_t b) {
+  if (a == static_cast<int32_t>(a) && b == static_cast<int32_t>(b) && b != -1) {
+    return static_cast<int32_t>(a) / static_cast<int32_t>(b);
+  }
+  return a / b;
+}
+
+// FloorDiv by the same shortcut.
+inline int64_t FloorDivQuick(int64_t a, int64_t b) {  // b > 0
+  const int64_t q = DivTrunc(a, b);
+  return q - (q * b != a && a < 0 ? 1 : 0);
+}
+
 // An attribute as a plane over the screen: value(x, y) = a0 + dx * (x - X0) + dy * (y - Y0).
 struct Plane {
   double a0 = 0, dx = 0, dy = 0;
@@ -1020,6 +1035,42 @@ FastSpanFn PickFastSpan(int kind, bool direct, int blend) {
   }
 }
 
+// Untextured polygons whose colours change over them (the explosions' glowing debris, shaded
+// fills): the colour of each pixel steps along the span as in the general loop (start plus i
+// steps, the top 8 bits of each 16.16 channel), then blends onto the 565 pixel as a fast loop of
+// one colour does. Channels are r, g, b, a.
+typedef void (*GouraudSpanFn)(uint16_t* color, uint16_t* depth, int count, int64_t z, int64_t zStep,
+                              const int32_t* start, const int32_t* step);
+
+template <int kBlend, bool kZTest, bool kZWrite>
+void GouraudSpan(uint16_t* color, uint16_t* depth, int count, int64_t z, int64_t zStep, const int32_t* start,
+                 const int32_t* step) {
+  int32_t r = start[0], g = start[1], b = start[2], a = start[3];
+  const int32_t dr = step[0], dg = step[1], db = step[2], da = step[3];
+  for (int i = 0; i < count; ++i, z += zStep, r += dr, g += dg, b += db, a += da) {
+    const uint32_t zq = static_cast<uint32_t>(z >> kDepthFrac);
+    if (kZTest && zq > depth[i]) continue;
+    const Rgba c{static_cast<uint32_t>(r >> kColorFrac), static_cast<uint32_t>(g >> kColorFrac),
+                 static_cast<uint32_t>(b >> kColorFrac), static_cast<uint32_t>(a >> kColorFrac)};
+    color[i] = BlendOnto565<kBlend>(c, color[i]);
+    if (kZWrite) depth[i] = static_cast<uint16_t>(zq);
+  }
+}
+
+template <int kBlend>
+GouraudSpanFn PickGouraudSpanOf(bool zTest, bool zWrite) {
+  if (!zTest) return GouraudSpan<kBlend, false, false>;
+  return zWrite ? GouraudSpan<kBlend, true, true> : GouraudSpan<kBlend, true, false>;
+}
+
+GouraudSpanFn PickGouraudSpan(int blend, bool zTest, bool zWrite) {
+  switch (blend) {
+    case kBlendAdd: return PickGouraudSpanOf<kBlendAdd>(zTest, zWrite);
+    case kBlendSrcAlphaInv: return PickGouraudSpanOf<kBlendSrcAlphaInv>(zTest, zWrite);
+    default: return PickGouraudSpanOf<kBlendNone>(zTest, zWrite);
+  }
+}
+
 // Where a stage argument comes from in the fast loops (the texture or the diffuse colour).
 bool ArgIsTexture(uint32_t arg) { return (arg & 0xF) == kArgTexture; }
 bool ArgIsDiffuse(uint32_t arg) { return (arg & 0xF) == kArgDiffuse || (arg & 0xF) == kArgCurrent; }
@@ -1091,6 +1142,31 @@ bool ChooseFast(const PixelContext& ctx, const PipelineState& st, const Rgba& di
   return true;
 }
 
+// Whether an untextured polygon of changing colours may take the Gouraud loop, and with which
+// blend: a 565 target, no specular to add (`addsSpecular` false), depth off or LESSEQUAL on 16
+// bits, and a blend the fast loops know.
+bool ChooseGouraud(const PixelContext& ctx, const PipelineState& st, bool addsSpecular, FastBlend* blend) {
+  if (!ctx.target.is565 || ctx.tex || addsSpecular) return false;
+  if (ctx.zTest && (ctx.zFunc != kCmpLessEqual || ctx.depthBytes != 2)) return false;
+  if (!ctx.blend || (st.srcBlend == kBlendOne && st.destBlend == kBlendZero)) {
+    *blend = kBlendNone;
+  } else if (st.srcBlend == kBlendOne && st.destBlend == kBlendOne) {
+    *blend = kBlendAdd;
+  } else if (st.srcBlend == kBlendSrcAlpha && st.destBlend == kBlendInvSrcAlpha) {
+    *blend = kBlendSrcAlphaInv;
+  } else {
+    return false;
+  }
+  return true;
+}
+
+// Whether a blend factor reads the source colour's alpha.
+bool FactorReadsSourceAlpha(uint32_t factor) {
+  return factor != kBlendZero && factor != kBlendOne && factor != kBlendSrcColor && factor != kBlendInvSrcColor &&
+         factor != kBlendDestColor && factor != kBlendInvDestColor && factor != kBlendDestAlpha &&
+         factor != kBlendInvDestAlpha;
+}
+
 // --- polygon set-up ----------------------------------------------------------------------------
 
 using ClipVertex = Pipeline::ClipVertex;
@@ -1137,6 +1213,9 @@ struct Polygon {
   FastSetup fast;
   FastSpanFn fastSpan = nullptr;  // the fast loop of a polygon of one colour, if one fits
   FastSpanFn fastSpanNoDepth = nullptr;  // the same for spans that neither test nor write depth
+  GouraudSpanFn gouraudSpan = nullptr;   // the loop of an untextured polygon of changing colours
+  GouraudSpanFn gouraudSpanNoDepth = nullptr;
+  uint32_t colorChannels = 0x7F;  // the colour planes the pixels read: bit k for r, g, b, a, sr, sg, sb
 };
 
 enum class SetupResult { kDraw, kNothing, kSplit };
@@ -1310,14 +1389,26 @@ SetupResult SetupPolygon(const PipelineState& state, const DrawTarget& dt, const
     }
   }
   if (!poly->fastSpan) {
+    // Only the colours the pixels read: alpha where blending, the target or the texture stage may
+    // use it, specular where it is added and not black at every corner (a plane of zeros adds
+    // nothing). The others stay at zero and are never looked at.
+    const bool alpha = ctx.tex || ctx.target.hasAlpha ||
+                       (ctx.blend && (FactorReadsSourceAlpha(state.srcBlend) || FactorReadsSourceAlpha(state.destBlend)));
+    auto black = [](const ClipVertex& c) { return c.sr == 0.0f && c.sg == 0.0f && c.sb == 0.0f; };
+    const bool addsSpecular = ctx.specular && !(black(*v[0]) && black(*v[1]) && black(*v[2]));
+    poly->colorChannels = 0x7u | (alpha ? 0x8u : 0u) | (addsSpecular ? 0x70u : 0u);
     // Colours round to the nearest of 0..255.
-    makePlane(kR, &ClipVertex::r, 1);
-    makePlane(kG, &ClipVertex::g, 1);
-    makePlane(kB, &ClipVertex::b, 1);
-    makePlane(kA, &ClipVertex::a, 1);
-    makePlane(kSR, &ClipVertex::sr, 1);
-    makePlane(kSG, &ClipVertex::sg, 1);
-    makePlane(kSB, &ClipVertex::sb, 1);
+    static float ClipVertex::*const kColorMembers[7] = {&ClipVertex::r,  &ClipVertex::g,  &ClipVertex::b,
+                                                               &ClipVertex::a,  &ClipVertex::sr, &ClipVertex::sg,
+                                                               &ClipVertex::sb};
+    for (int k = 0; k < 7; ++k) {
+      if (poly->colorChannels & (1u << k)) makePlane(kR + k, kColorMembers[k], 1);
+    }
+    FastBlend blend;
+    if (!perspective && !CurrentRasterPaths().referenceOnly && ChooseGouraud(ctx, state, addsSpecular, &blend)) {
+      poly->gouraudSpan = PickGouraudSpan(blend, ctx.zTest, ctx.zWrite);
+      poly->gouraudSpanNoDepth = PickGouraudSpan(blend, false, false);
+    }
   }
 
   const double spanMax = static_cast<double>(dt.clipRight - dt.clipLeft) + 1.0;
@@ -1387,10 +1478,10 @@ class EdgeWalker {
       const int64_t C = E.dx * (w.rowA * 256 - E.ay) + E.dy * E.ax;
       w.K = (left ? -E.dy : E.dy) * 256;
       const int64_t N = C - E.bias;
-      w.q = FloorDiv(N, w.K);
+      w.q = FloorDivQuick(N, w.K);
       w.r = N - w.q * w.K;
       const int64_t D = E.dx * 256;  // N's change per row
-      w.dq = D == 0 ? 0 : FloorDiv(D, w.K);
+      w.dq = D == 0 ? 0 : FloorDivQuick(D, w.K);
       w.dr = D - w.dq * w.K;
       if (w.dq == 0 && w.dr == 0) {
         if (left) {
@@ -1815,7 +1906,7 @@ class AffineSpans {
       const int64_t a = ToFixed(value(p, xa), scale, lo, hi);
       const int64_t b = count > 1 ? ToFixed(value(p, xb), scale, lo, hi) : a;
       *s0 = a;
-      *st = count > 1 ? (b - a) / (count - 1) : 0;
+      *st = count > 1 ? DivTrunc(b - a, count - 1) : 0;
     };
     // The same, by the constant gradient where it may be used.
     // (A value from 0 up to the cut needs no cut and rounds down by truncation: from 2^52 up a
@@ -1844,6 +1935,10 @@ class AffineSpans {
     }
     if (kOneColor) return;
     for (int k = 0; k < 7; ++k) {
+      if (!(poly_.colorChannels & (1u << k))) {
+        row->color[k] = row->colorStep[k] = 0;
+        continue;
+      }
       // Colours round to the nearest of 0..255.
       const Plane p{poly_.planes[kR + k].a0 + 0.5, poly_.planes[kR + k].dx, poly_.planes[kR + k].dy};
       int64_t a, st;
@@ -1873,6 +1968,23 @@ class AffineSpans {
       uint8_t* depthRow = ctx == &noDepth_ ? nullptr : DepthAt(dt_, ctx_, row.y, row.xl);
       (ctx == &noDepth_ ? poly_.fastSpanNoDepth : poly_.fastSpan)(*ctx, poly_.fast, reinterpret_cast<uint16_t*>(colorRow), reinterpret_cast<uint16_t*>(depthRow),
                      row.count, row.z, row.zStep, row.s, row.sStep, row.t, row.tStep);
+      return;
+    }
+    if (!kOneColor && poly_.gouraudSpan) {
+      // On a row whose depth clear is pending the outcome of the test may be known, as above.
+      bool noDepth = false;
+      if (dt_.depth && !ctx_.zWrite && dt_.depth->RowPending(static_cast<int>(row.y))) {
+        switch (zFlat_ ? zFlatPending_
+                       : TestPendingDepth(row.z, row.z + row.zStep * (row.count - 1), dt_.depth->PendingValue())) {
+          case PendingDepth::kNonePass: return;
+          case PendingDepth::kAllPass: noDepth = true; break;
+          case PendingDepth::kMixed: break;
+        }
+      }
+      uint8_t* depthRow = noDepth ? nullptr : DepthAt(dt_, ctx_, row.y, row.xl);
+      (noDepth ? poly_.gouraudSpanNoDepth : poly_.gouraudSpan)(reinterpret_cast<uint16_t*>(colorRow),
+                                                               reinterpret_cast<uint16_t*>(depthRow), row.count,
+                                                               row.z, row.zStep, row.color, row.colorStep);
       return;
     }
     uint8_t* depthRow = DepthAt(dt_, ctx_, row.y, row.xl);
