@@ -1,0 +1,106 @@
+// GDI copies of the kinds stage start-up makes: a 24-bit picture file's DIB section into a
+// R5G6B5 surface (LoadBitmapSurface), a X1R5G5B5 texture into a R5G6B5 buffer and back into an
+// A1R5G5B5 texture (sprite cutting), a same-format copy, and a 24-bit DIB stretched into a surface.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "gdi.h"
+#include "raster/surface.h"
+#include "surface_dc.h"
+
+namespace {
+
+// A 24-bit bottom-up DIB section (as BMP files are) in its own memory DC, filled with a pattern.
+struct Picture24 {
+  HBITMAP bitmap = nullptr;
+  HDC dc = nullptr;
+  HGDIOBJ previous = nullptr;
+  Picture24(int w, int h) {
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    info.bmiHeader.biWidth = w;
+    info.bmiHeader.biHeight = h;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 24;
+    info.bmiHeader.biCompression = BI_RGB;
+    void* bits = nullptr;
+    bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    const size_t stride = ((static_cast<size_t>(w) * 24 + 31) / 32) * 4;
+    auto* p = static_cast<uint8_t*>(bits);
+    for (size_t i = 0; p && i < stride * static_cast<size_t>(h); ++i) p[i] = static_cast<uint8_t>(i * 7 + i / 97);
+    dc = CreateCompatibleDC(nullptr);
+    previous = SelectObject(dc, bitmap);
+  }
+  ~Picture24() {
+    SelectObject(dc, previous);
+    DeleteDC(dc);
+    DeleteObject(bitmap);
+  }
+};
+
+struct SurfaceDc {
+  raster::Surface surface;
+  HDC dc = nullptr;
+  SurfaceDc(int w, int h, const raster::PixelFormat& format) : surface(w, h, format) {
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) surface.SetPixel(x, y, static_cast<uint32_t>(x * 31 + y * 17));
+    dc = GdiCreateSurfaceDC(&surface);
+  }
+  ~SurfaceDc() { GdiReleaseSurfaceDC(dc); }
+};
+
+void BM_GdiPictureToSurface(benchmark::State& state) {
+  const int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
+  Picture24 picture(w, h);
+  SurfaceDc surface(w, h, raster::PixelFormat::R5G6B5());
+  for (auto _ : state) BitBlt(surface.dc, 0, 0, w, h, picture.dc, 0, 0, SRCCOPY);
+  state.SetItemsProcessed(state.iterations() * w * h);
+}
+BENCHMARK(BM_GdiPictureToSurface)->Args({256, 256})->Args({480, 360});
+
+void BM_GdiTextureToBuffer(benchmark::State& state) {
+  SurfaceDc texture(128, 128, raster::PixelFormat::X1R5G5B5());
+  SurfaceDc buffer(128, 128, raster::PixelFormat::R5G6B5());
+  for (auto _ : state) BitBlt(buffer.dc, 0, 0, 128, 128, texture.dc, 0, 0, SRCCOPY);
+  state.SetItemsProcessed(state.iterations() * 128 * 128);
+}
+BENCHMARK(BM_GdiTextureToBuffer);
+
+void BM_GdiBufferToTexture(benchmark::State& state) {
+  SurfaceDc buffer(480, 360, raster::PixelFormat::R5G6B5());
+  SurfaceDc texture(160, 120, raster::PixelFormat::A1R5G5B5());
+  for (auto _ : state) BitBlt(texture.dc, 0, 0, 160, 120, buffer.dc, 40, 30, SRCCOPY);
+  state.SetItemsProcessed(state.iterations() * 160 * 120);
+}
+BENCHMARK(BM_GdiBufferToTexture);
+
+void BM_GdiSameFormat(benchmark::State& state) {
+  SurfaceDc from(640, 480, raster::PixelFormat::R5G6B5());
+  SurfaceDc to(640, 480, raster::PixelFormat::R5G6B5());
+  for (auto _ : state) BitBlt(to.dc, 0, 0, 640, 480, from.dc, 0, 0, SRCCOPY);
+  state.SetItemsProcessed(state.iterations() * 640 * 480);
+}
+BENCHMARK(BM_GdiSameFormat);
+
+void BM_GdiStretchPicture(benchmark::State& state) {
+  const int w = 320, h = 240;
+  std::vector<uint8_t> bits(static_cast<size_t>(w) * 3 * h);
+  for (size_t i = 0; i < bits.size(); ++i) bits[i] = static_cast<uint8_t>(i * 13 + i / 101);
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+  info.bmiHeader.biWidth = w;
+  info.bmiHeader.biHeight = h;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 24;
+  info.bmiHeader.biCompression = BI_RGB;
+  SurfaceDc to(640, 480, raster::PixelFormat::R5G6B5());
+  for (auto _ : state)
+    StretchDIBits(to.dc, 0, 0, 640, 480, 0, 0, w, h, bits.data(), &info, DIB_RGB_COLORS, SRCCOPY);
+  state.SetItemsProcessed(state.iterations() * 640 * 480);
+}
+BENCHMARK(BM_GdiStretchPicture);
+
+}  // namespace
