@@ -91,6 +91,56 @@ std::shared_ptr<BitmapObject> MakeBitmap(const BITMAPINFOHEADER& header, const D
   return bitmap;
 }
 
+// The bytes of a block of a view of 8 bits or more, from its lowest to past its highest.
+void BlockBytes(const PixelView& v, int x, int y, int width, int height, uintptr_t* low, uintptr_t* high) {
+  const uintptr_t first = reinterpret_cast<uintptr_t>(PixelAddress(v, x, y));
+  const uintptr_t last = reinterpret_cast<uintptr_t>(PixelAddress(v, x, y + height - 1));
+  *low = std::min(first, last);
+  *high = std::max(first, last) + static_cast<uintptr_t>(width) * static_cast<uintptr_t>(PixelBytes(v));
+}
+
+// CopyPixels a run at a time: rows of 8 bits or more, the source and destination blocks apart in
+// memory (views of one mapping may share bytes: those are copied pixel by pixel, in the order
+// that decides what such a copy leaves). False when the copy is not of that kind.
+bool CopyRuns(const DcObject& dstDc, const PixelView& dst, int dx, int dy, const PixelView& src, int sx, int sy,
+              int width, int height, bool indexCopy, bool packedCopy, uint32_t colourBits) {
+  const int sb = PixelBytes(src), db = PixelBytes(dst);
+  if (sb == 0 || db == 0) return false;
+  uintptr_t srcLow, srcHigh, dstLow, dstHigh;
+  BlockBytes(src, sx, sy, width, height, &srcLow, &srcHigh);
+  BlockBytes(dst, dx, dy, width, height, &dstLow, &dstHigh);
+  if (srcLow < dstHigh && dstLow < srcHigh) return false;
+  enum { kBytes, kMasked, kConverted } kind;
+  uint32_t keep = 0;
+  ColorConverter converter;
+  if (indexCopy) {
+    kind = kBytes;  // 8 bits into 8 bits: the index is the whole byte
+  } else if (packedCopy) {
+    const uint32_t whole = db == 4 ? 0xFFFFFFFFu : (1u << (8 * db)) - 1;
+    keep = colourBits & whole;
+    kind = keep == whole ? kBytes : kMasked;
+  } else if (converter.Setup(src, dst)) {
+    kind = kConverted;
+  } else {
+    return false;
+  }
+  for (int row = 0; row < height; ++row) {
+    ForEachVisibleRun(dstDc, dst, dy + row, dx, dx + width, [&](int y, int left, int right) {
+      const uint8_t* s = PixelAddress(src, sx + (left - dx), sy + (y - dy));
+      uint8_t* d = PixelAddress(dst, left, y);
+      const int count = right - left;
+      if (kind == kBytes) {
+        std::memcpy(d, s, static_cast<size_t>(count) * static_cast<size_t>(db));
+      } else if (kind == kMasked) {
+        MaskRun(db, s, d, count, keep);
+      } else {
+        converter.ConvertRun(s, d, count);
+      }
+    });
+  }
+  return true;
+}
+
 // Copies the pixels of src (sx, sy, width, height) to dst at (dx, dy): both already clipped.
 // Formats that match copy raw values; others go through colours (alpha bits end up 0).
 void CopyPixels(const DcObject& dstDc, const PixelView& dst, int dx, int dy, const PixelView& src, int sx, int sy,
@@ -103,6 +153,7 @@ void CopyPixels(const DcObject& dstDc, const PixelView& dst, int dx, int dy, con
                           src.gMask == dst.gMask && src.bMask == dst.bMask;
   const uint32_t colourBits = dst.rMask | dst.gMask | dst.bMask;
   const uint32_t indexBits = dst.bitCount <= 8 ? (1u << dst.bitCount) - 1 : 0;
+  if (RowPaths() && CopyRuns(dstDc, dst, dx, dy, src, sx, sy, width, height, indexCopy, packedCopy, colourBits)) return;
   // Palettized destinations: remember the last match, runs of one colour are common.
   uint32_t lastRaw = 0xFFFFFFFFu, lastValue = 0;
   for (int row = 0; row < height; ++row) {
@@ -313,6 +364,22 @@ BOOL BitBlt(HDC hdc, int x, int y, int cx, int cy, HDC hdcSrc, int x1, int y1, D
   if (w <= 0 || h <= 0) return TRUE;
   const int iw = static_cast<int>(w), ih = static_cast<int>(h);
   const bool sameMemory = dview.top == sview.top;
+  if (sameMemory && vz::RowPaths() && sview.bitCount == dview.bitCount && vz::PixelBytes(sview) > 0) {
+    // One picture of whole bytes a pixel: the block's rows through a copy, then into the visible runs.
+    const size_t rowBytes = static_cast<size_t>(iw) * static_cast<size_t>(vz::PixelBytes(sview));
+    std::vector<uint8_t> block(rowBytes * static_cast<size_t>(ih));
+    for (int row = 0; row < ih; ++row)
+      std::memcpy(block.data() + rowBytes * row,
+                  vz::PixelAddress(sview, static_cast<int>(sx), static_cast<int>(sy) + row), rowBytes);
+    const int ox = static_cast<int>(dx), oy = static_cast<int>(dy);
+    const size_t pixelBytes = static_cast<size_t>(vz::PixelBytes(dview));
+    for (int row = 0; row < ih; ++row)
+      vz::ForEachVisibleRun(*dst, dview, oy + row, ox, ox + iw, [&](int yy, int left, int right) {
+        std::memcpy(vz::PixelAddress(dview, left, yy), block.data() + rowBytes * (yy - oy) + pixelBytes * (left - ox),
+                    pixelBytes * static_cast<size_t>(right - left));
+      });
+    return TRUE;
+  }
   if (sameMemory) {
     // One picture (so one format): copy the raw values through a snapshot.
     vz::Snapshot snap;
@@ -356,6 +423,9 @@ int StretchDIBits(HDC hdc, int xDest, int yDest, int DestWidth, int DestHeight, 
   }
   // The source rectangle's top row: a bottom-up DIB counts ySrc from its bottom row.
   const int64_t top = header.biHeight > 0 ? static_cast<int64_t>(sview.height) - ySrc - SrcHeight : ySrc;
+  // Colours into a packed destination go through the converter's tables.
+  vz::ColorConverter converter;
+  const bool tables = vz::RowPaths() && converter.Setup(sview, dview);
   for (int j = 0; j < DestHeight; ++j) {
     const int64_t sy = top + (static_cast<int64_t>(2 * j + 1) * SrcHeight) / (2 * static_cast<int64_t>(DestHeight));
     const int64_t yy = static_cast<int64_t>(yDest) + j;
@@ -370,8 +440,11 @@ int StretchDIBits(HDC hdc, int xDest, int yDest, int DestWidth, int DestHeight, 
                               const int64_t sx =
                                   xSrc + ((2 * i + 1) * SrcWidth) / (2 * static_cast<int64_t>(DestWidth));
                               if (sx < 0 || sx >= sview.width) continue;
-                              vz::WritePixel(dview, x, y,
-                                             vz::ReadPixel(sview, static_cast<int>(sx), static_cast<int>(sy)));
+                              const uint32_t raw = vz::ReadRaw(sview, static_cast<int>(sx), static_cast<int>(sy));
+                              if (tables)
+                                vz::WriteRaw(dview, x, y, converter.Convert(raw));
+                              else
+                                vz::WriteRaw(dview, x, y, vz::EncodeColor(dview, vz::DecodeRaw(sview, raw)));
                             }
                           });
   }
@@ -456,8 +529,18 @@ std::shared_ptr<BitmapObject> ToDisplayBitmap(const BitmapObject& dib) {
   const DWORD masks[3] = {0xF800, 0x07E0, 0x001F};
   auto bitmap = vz::MakeBitmap(header, masks, nullptr, 0, nullptr, 0);
   if (!bitmap) return nullptr;
-  for (int y = 0; y < dib.view.height; ++y)
-    for (int x = 0; x < dib.view.width; ++x) vz::WritePixel(bitmap->view, x, y, vz::ReadPixel(dib.view, x, y));
+  vz::ColorConverter converter;
+  const bool tables = vz::RowPaths() && converter.Setup(dib.view, bitmap->view);
+  for (int y = 0; y < dib.view.height; ++y) {
+    if (tables && vz::PixelBytes(dib.view) > 0) {
+      converter.ConvertRun(vz::PixelAddress(dib.view, 0, y), vz::PixelAddress(bitmap->view, 0, y), dib.view.width);
+    } else if (tables) {
+      for (int x = 0; x < dib.view.width; ++x)
+        vz::WriteRaw(bitmap->view, x, y, converter.Convert(vz::ReadRaw(dib.view, x, y)));
+    } else {
+      for (int x = 0; x < dib.view.width; ++x) vz::WritePixel(bitmap->view, x, y, vz::ReadPixel(dib.view, x, y));
+    }
+  }
   bitmap->isSection = false;
   return bitmap;
 }

@@ -1,7 +1,9 @@
 // Pixel access and format conversion for GDI drawing.
 #include "pixels.h"
 
+#include <atomic>
 #include <climits>
+#include <cstring>
 
 namespace vz {
 namespace {
@@ -24,8 +26,7 @@ Channel MaskChannel(uint32_t mask) {
 }
 
 // A channel's bits widened to 8 by repeating them (5 bits abcde -> abcdeabc).
-uint8_t Expand(uint32_t raw, uint32_t mask) {
-  const Channel c = MaskChannel(mask);
+uint8_t Expand(uint32_t raw, uint32_t mask, Channel c) {
   if (c.width == 0) return 0;
   const uint32_t v = (raw & mask) >> c.shift;
   if (c.width >= 8) return static_cast<uint8_t>(v >> (c.width - 8));
@@ -37,13 +38,16 @@ uint8_t Expand(uint32_t raw, uint32_t mask) {
   return static_cast<uint8_t>(out);
 }
 
+uint8_t Expand(uint32_t raw, uint32_t mask) { return Expand(raw, mask, MaskChannel(mask)); }
+
 // An 8-bit channel cut to the mask's width (the low bits dropped).
-uint32_t Shrink(uint8_t value, uint32_t mask) {
-  const Channel c = MaskChannel(mask);
+uint32_t Shrink(uint8_t value, uint32_t mask, Channel c) {
   if (c.width == 0) return 0;
   const uint32_t v = c.width >= 8 ? static_cast<uint32_t>(value) << (c.width - 8) : value >> (8 - c.width);
   return (v << c.shift) & mask;
 }
+
+uint32_t Shrink(uint8_t value, uint32_t mask) { return Shrink(value, mask, MaskChannel(mask)); }
 
 bool Contiguous(uint32_t mask) {
   if (mask == 0) return false;
@@ -238,5 +242,177 @@ uint32_t EncodeColor(const PixelView& view, Rgb color) {
 Rgb ReadPixel(const PixelView& view, int x, int y) { return DecodeRaw(view, ReadRaw(view, x, y)); }
 
 void WritePixel(const PixelView& view, int x, int y, Rgb color) { WriteRaw(view, x, y, EncodeColor(view, color)); }
+
+// ---------------------------------------------------------------------------------------------
+// Row paths
+// ---------------------------------------------------------------------------------------------
+namespace {
+
+// Rows are read and stored as whole words: the raw values are little-endian, as ReadRaw and
+// WriteRaw assemble them byte by byte.
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "pixel rows are read as little-endian words");
+
+std::atomic<bool> rowPaths{true};
+
+template <int Bytes>
+inline uint32_t Load(const uint8_t* p) {
+  if constexpr (Bytes == 1) {
+    return p[0];
+  } else if constexpr (Bytes == 2) {
+    uint16_t v;
+    std::memcpy(&v, p, 2);
+    return v;
+  } else if constexpr (Bytes == 3) {
+    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16;
+  } else {
+    uint32_t v;
+    std::memcpy(&v, p, 4);
+    return v;
+  }
+}
+
+template <int Bytes>
+inline void Store(uint8_t* p, uint32_t value) {
+  if constexpr (Bytes == 1) {
+    p[0] = static_cast<uint8_t>(value);
+  } else if constexpr (Bytes == 2) {
+    const uint16_t v = static_cast<uint16_t>(value);
+    std::memcpy(p, &v, 2);
+  } else if constexpr (Bytes == 3) {
+    p[0] = static_cast<uint8_t>(value);
+    p[1] = static_cast<uint8_t>(value >> 8);
+    p[2] = static_cast<uint8_t>(value >> 16);
+  } else {
+    std::memcpy(p, &value, 4);
+  }
+}
+
+template <int Bytes>
+void MaskRunOf(const uint8_t* s, uint8_t* d, int count, uint32_t keep) {
+  for (int i = 0; i < count; ++i, s += Bytes, d += Bytes) Store<Bytes>(d, Load<Bytes>(s) & keep);
+}
+
+// A packed row through the three channel tables, each indexed by its channel's top 8 bits (all of
+// them when the channel is narrower).
+template <int From, int To>
+void ConvertPackedRun(const uint32_t (&table)[3][256], const int (&shift)[3], const uint32_t (&mask)[3],
+                      const uint8_t* s, uint8_t* d, int count) {
+  for (int i = 0; i < count; ++i, s += From, d += To) {
+    const uint32_t raw = Load<From>(s);
+    Store<To>(d, table[0][(raw >> shift[0]) & mask[0]] | table[1][(raw >> shift[1]) & mask[1]] |
+                     table[2][(raw >> shift[2]) & mask[2]]);
+  }
+}
+
+template <int To>
+void ConvertIndexedRun(const uint32_t (&table)[256], const uint8_t* s, uint8_t* d, int count) {
+  for (int i = 0; i < count; ++i, ++s, d += To) Store<To>(d, table[*s]);
+}
+
+template <int From>
+void ConvertPackedRunTo(int toBytes, const uint32_t (&table)[3][256], const int (&shift)[3], const uint32_t (&mask)[3],
+                        const uint8_t* s, uint8_t* d, int count) {
+  switch (toBytes) {
+    case 2:
+      ConvertPackedRun<From, 2>(table, shift, mask, s, d, count);
+      break;
+    case 3:
+      ConvertPackedRun<From, 3>(table, shift, mask, s, d, count);
+      break;
+    case 4:
+      ConvertPackedRun<From, 4>(table, shift, mask, s, d, count);
+      break;
+    default:
+      break;
+  }
+}
+
+}  // namespace
+
+void SetRowPaths(bool on) { rowPaths.store(on, std::memory_order_relaxed); }
+
+bool RowPaths() { return rowPaths.load(std::memory_order_relaxed); }
+
+bool ColorConverter::Setup(const PixelView& from, const PixelView& to) {
+  if (to.bitCount <= 8) return false;
+  indexed_ = from.bitCount <= 8;
+  fromBytes_ = PixelBytes(from);
+  toBytes_ = PixelBytes(to);
+  const Channel r = MaskChannel(to.rMask), g = MaskChannel(to.gMask), b = MaskChannel(to.bMask);
+  if (indexed_) {
+    // Every index a row can hold, through the palette (or the grey levels of an unknown one).
+    for (uint32_t i = 0; i < 256; ++i) {
+      const Rgb c = DecodeRaw(from, i);
+      table_[0][i] = Shrink(c.r, to.rMask, r) | Shrink(c.g, to.gMask, g) | Shrink(c.b, to.bMask, b);
+    }
+    return true;
+  }
+  const uint32_t fromMasks[3] = {from.rMask, from.gMask, from.bMask};
+  const uint32_t toMasks[3] = {to.rMask, to.gMask, to.bMask};
+  const Channel toChannels[3] = {r, g, b};
+  for (int k = 0; k < 3; ++k) {
+    // A gap in the mask would bring bits past it into the widened channel: no table for that.
+    if (fromMasks[k] != 0 && !Contiguous(fromMasks[k])) return false;
+    const Channel c = MaskChannel(fromMasks[k]);
+    const int bits = c.width < 8 ? c.width : 8;
+    shift_[k] = c.shift + (c.width - bits);
+    mask_[k] = (1u << bits) - 1;
+    for (uint32_t i = 0; i <= mask_[k]; ++i)
+      table_[k][i] = Shrink(Expand(i << shift_[k], fromMasks[k], c), toMasks[k], toChannels[k]);
+  }
+  return true;
+}
+
+void ColorConverter::ConvertRun(const uint8_t* s, uint8_t* d, int count) const {
+  if (indexed_) {
+    if (fromBytes_ != 1) return;  // 1- and 4-bit rows are not walked a byte a pixel
+    switch (toBytes_) {
+      case 2:
+        ConvertIndexedRun<2>(table_[0], s, d, count);
+        break;
+      case 3:
+        ConvertIndexedRun<3>(table_[0], s, d, count);
+        break;
+      case 4:
+        ConvertIndexedRun<4>(table_[0], s, d, count);
+        break;
+      default:
+        break;
+    }
+    return;
+  }
+  switch (fromBytes_) {
+    case 2:
+      ConvertPackedRunTo<2>(toBytes_, table_, shift_, mask_, s, d, count);
+      break;
+    case 3:
+      ConvertPackedRunTo<3>(toBytes_, table_, shift_, mask_, s, d, count);
+      break;
+    case 4:
+      ConvertPackedRunTo<4>(toBytes_, table_, shift_, mask_, s, d, count);
+      break;
+    default:
+      break;
+  }
+}
+
+void MaskRun(int bytes, const uint8_t* s, uint8_t* d, int count, uint32_t keep) {
+  switch (bytes) {
+    case 1:
+      MaskRunOf<1>(s, d, count, keep);
+      break;
+    case 2:
+      MaskRunOf<2>(s, d, count, keep);
+      break;
+    case 3:
+      MaskRunOf<3>(s, d, count, keep);
+      break;
+    case 4:
+      MaskRunOf<4>(s, d, count, keep);
+      break;
+    default:
+      break;
+  }
+}
 
 }  // namespace vz

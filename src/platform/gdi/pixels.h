@@ -32,6 +32,49 @@ void WriteRaw(const PixelView& view, int x, int y, uint32_t value);
 uint32_t EncodeColor(const PixelView& view, Rgb color);
 Rgb DecodeRaw(const PixelView& view, uint32_t raw);
 
+// The row paths below (the default) or, when off, every copy and conversion pixel by pixel
+// through ReadRaw, DecodeRaw, EncodeColor and WriteRaw: both give the same pixels, the tests draw
+// both ways and compare.
+void SetRowPaths(bool on);
+bool RowPaths();
+
+// Bytes a pixel of a view takes when its rows can be walked a byte at a time (8, 16, 24 and 32
+// bits); 0 for 1 and 4 bits.
+inline int PixelBytes(const PixelView& view) { return view.bitCount >= 8 ? view.bitCount / 8 : 0; }
+// The first byte of pixel (x, y) of such a view.
+inline uint8_t* PixelAddress(const PixelView& view, int x, int y) {
+  return view.top + view.stride * y + static_cast<ptrdiff_t>(x) * PixelBytes(view);
+}
+
+// Raw values of one view's format turned into another's, the same value as
+// EncodeColor(to, DecodeRaw(from, raw)), through a table per channel (256 entries at most)
+// instead of widening and cutting every channel of every pixel. Made for packed sources with
+// contiguous masks and palettized ones, into packed destinations.
+class ColorConverter {
+ public:
+  // False when the pair has no table: a palettized destination (whose colours are matched by
+  // distance) or a source mask with a gap.
+  bool Setup(const PixelView& from, const PixelView& to);
+  uint32_t Convert(uint32_t raw) const {
+    if (indexed_) return table_[0][raw & 0xFFu];
+    return table_[0][(raw >> shift_[0]) & mask_[0]] | table_[1][(raw >> shift_[1]) & mask_[1]] |
+           table_[2][(raw >> shift_[2]) & mask_[2]];
+  }
+  // count pixels of a row of `from` at s into a row of `to` at d (both views of 8 bits or more).
+  void ConvertRun(const uint8_t* s, uint8_t* d, int count) const;
+
+ private:
+  bool indexed_ = false;
+  int fromBytes_ = 0, toBytes_ = 0;
+  int shift_[3] = {0, 0, 0};
+  uint32_t mask_[3] = {0, 0, 0};
+  uint32_t table_[3][256];
+};
+
+// count raw values from s to d, rows of `bytes` per pixel (1 to 4), each value and-ed with keep
+// (the stored bytes are the value's low ones, as WriteRaw stores them).
+void MaskRun(int bytes, const uint8_t* s, uint8_t* d, int count, uint32_t keep);
+
 // A rectangle's clip against the DC: calls fn(y, left, right) for each run of pixels of row y
 // in [left, right) that lies inside the view and the DC's clip region.
 template <class Fn>
