@@ -97,8 +97,7 @@ void BM_GdiStretchPicture(benchmark::State& state) {
   info.bmiHeader.biBitCount = 24;
   info.bmiHeader.biCompression = BI_RGB;
   SurfaceDc to(640, 480, raster::PixelFormat::R5G6B5());
-  for (auto _ : state)
-    StretchDIBits(to.dc, 0, 0, 640, 480, 0, 0, w, h, bits.data(), &info, DIB_RGB_COLORS, SRCCOPY);
+  for (auto _ : state) StretchDIBits(to.dc, 0, 0, 640, 480, 0, 0, w, h, bits.data(), &info, DIB_RGB_COLORS, SRCCOPY);
   state.SetItemsProcessed(state.iterations() * 640 * 480);
 }
 BENCHMARK(BM_GdiStretchPicture);
