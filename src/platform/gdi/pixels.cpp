@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 
 namespace vz {
@@ -252,7 +253,14 @@ namespace {
 // WriteRaw assemble them byte by byte.
 static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "pixel rows are read as little-endian words");
 
-std::atomic<bool> rowPaths{true};
+// On unless VZ_GDI_REFERENCE=1 is in the environment (so that one build can time both ways).
+std::atomic<bool>& RowPathsSwitch() {
+  static std::atomic<bool> on{[] {
+    const char* reference = std::getenv("VZ_GDI_REFERENCE");
+    return !(reference && reference[0] == '1');
+  }()};
+  return on;
+}
 
 template <int Bytes>
 inline uint32_t Load(const uint8_t* p) {
@@ -329,9 +337,9 @@ void ConvertPackedRunTo(int toBytes, const uint32_t (&table)[3][256], const int 
 
 }  // namespace
 
-void SetRowPaths(bool on) { rowPaths.store(on, std::memory_order_relaxed); }
+void SetRowPaths(bool on) { RowPathsSwitch().store(on, std::memory_order_relaxed); }
 
-bool RowPaths() { return rowPaths.load(std::memory_order_relaxed); }
+bool RowPaths() { return RowPathsSwitch().load(std::memory_order_relaxed); }
 
 bool ColorConverter::Setup(const PixelView& from, const PixelView& to) {
   if (to.bitCount <= 8) return false;

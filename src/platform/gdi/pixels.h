@@ -34,7 +34,7 @@ Rgb DecodeRaw(const PixelView& view, uint32_t raw);
 
 // The row paths below (the default) or, when off, every copy and conversion pixel by pixel
 // through ReadRaw, DecodeRaw, EncodeColor and WriteRaw: both give the same pixels, the tests draw
-// both ways and compare.
+// both ways and compare. VZ_GDI_REFERENCE=1 in the environment starts them off.
 void SetRowPaths(bool on);
 bool RowPaths();
 
