@@ -216,10 +216,17 @@ struct MappedDib {
   HDC dc = nullptr;
   HGDIOBJ previous = nullptr;
   MappedDib(HANDLE mapping, DWORD offset, int w, int h, int bits, bool topDown) {
-    BITMAPINFO info{};
-    info.bmiHeader = {sizeof(BITMAPINFOHEADER), w, topDown ? -h : h, 1, static_cast<WORD>(bits), BI_RGB, 0, 0, 0, 0, 0};
+    // Room for a full colour table (grey levels) after the header.
+    std::vector<uint8_t> info(sizeof(BITMAPINFOHEADER) + 256 * sizeof(RGBQUAD), 0);
+    const BITMAPINFOHEADER header = {
+        sizeof(BITMAPINFOHEADER), w, topDown ? -h : h, 1, static_cast<WORD>(bits), BI_RGB, 0, 0, 0, 0, 0};
+    std::memcpy(info.data(), &header, sizeof header);
+    for (int i = 0; i < 256; ++i) {
+      const RGBQUAD grey = {static_cast<BYTE>(i), static_cast<BYTE>(i), static_cast<BYTE>(i), 0};
+      std::memcpy(info.data() + sizeof header + i * sizeof(RGBQUAD), &grey, sizeof grey);
+    }
     void* p = nullptr;
-    bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &p, mapping, offset);
+    bitmap = CreateDIBSection(nullptr, reinterpret_cast<BITMAPINFO*>(info.data()), DIB_RGB_COLORS, &p, mapping, offset);
     dc = CreateCompatibleDC(nullptr);
     if (bitmap) previous = SelectObject(dc, bitmap);
   }
