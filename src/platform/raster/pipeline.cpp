@@ -66,6 +66,43 @@ Vec3 Normalize(const Vec3& v) {
 
 float Dot(const Vec3& a, const Vec3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 
+bool Finite(const float* values, int n) {
+  for (int i = 0; i < n; ++i) {
+    if (!std::isfinite(values[i])) return false;
+  }
+  return true;
+}
+
+constexpr int kAttributes = 13;  // floats in a ClipVertex
+
+// Signed distance of a vertex to one clip plane; inside when >= 0.
+float PlaneDistance(const float* v, int plane) {
+  switch (plane) {
+    case 0: return v[3] + v[0];  // x >= -w
+    case 1: return v[3] - v[0];  // x <= w
+    case 2: return v[3] + v[1];  // y >= -w
+    case 3: return v[3] - v[1];  // y <= w
+    case 4: return v[2];         // z >= 0
+    case 5: return v[3] - v[2];  // z <= w
+    default: return v[3] - 1e-6f;  // w > 0
+  }
+}
+constexpr int kPlanes = 7;
+// The outcode bit of a vertex with an attribute that is not finite (its triangles are dropped).
+constexpr uint32_t kNotFinite = 1u << kPlanes;
+
+// The clip planes a vertex lies outside of (bit p for plane p), or kNotFinite.
+uint32_t Outcode(const Pipeline::ClipVertex& vertex) {
+  static_assert(sizeof(Pipeline::ClipVertex) == kAttributes * sizeof(float), "ClipVertex is a plain array of floats");
+  const float* f = reinterpret_cast<const float*>(&vertex);
+  if (!Finite(f, kAttributes)) return kNotFinite;
+  uint32_t code = 0;
+  for (int p = 0; p < kPlanes; ++p) {
+    if (!(PlaneDistance(f, p) >= 0.0f)) code |= 1u << p;
+  }
+  return code;
+}
+
 }  // namespace
 
 void Pipeline::ProcessVertices(uint32_t fvf, const uint8_t* vertices, uint32_t count) {
@@ -185,6 +222,9 @@ void Pipeline::ProcessVertices(uint32_t fvf, const uint8_t* vertices, uint32_t c
       out.sb = static_cast<float>(s & 0xFF);
     }
   }
+  // Where each vertex lies against the clip planes, once for all the triangles that share it.
+  outcodes_.resize(count);
+  for (uint32_t i = 0; i < count; ++i) outcodes_[i] = Outcode(processed_[i]);
 }
 
 DrawResult Pipeline::Draw(Surface* target, Surface* depth, uint32_t type, uint32_t fvf, const void* vertices,
@@ -218,27 +258,36 @@ DrawResult Pipeline::Draw(Surface* target, Surface* depth, uint32_t type, uint32
   }
 
   ProcessVertices(fvf, static_cast<const uint8_t*>(vertices), vertexCount);
-  auto at = [&](uint32_t i) -> const ClipVertex& { return processed_[indices ? indices[i] : i]; };
+  auto index = [&](uint32_t i) { return indices ? indices[i] : i; };
+  auto triangle = [&](uint32_t a, uint32_t b, uint32_t c) {
+    a = index(a);
+    b = index(b);
+    c = index(c);
+    DrawTriangle(processed_[a], processed_[b], processed_[c], outcodes_[a], outcodes_[b], outcodes_[c]);
+  };
   switch (type) {
     case kTriangleList:
-      for (uint32_t i = 0; i + 2 < count; i += 3) DrawTriangle(at(i), at(i + 1), at(i + 2));
+      for (uint32_t i = 0; i + 2 < count; i += 3) triangle(i, i + 1, i + 2);
       break;
     case kTriangleStrip:
       // Every second triangle of a strip is turned round so that all keep one winding.
       for (uint32_t i = 0; i + 2 < count; ++i) {
         if (i & 1) {
-          DrawTriangle(at(i + 1), at(i), at(i + 2));
+          triangle(i + 1, i, i + 2);
         } else {
-          DrawTriangle(at(i), at(i + 1), at(i + 2));
+          triangle(i, i + 1, i + 2);
         }
       }
       break;
     case kTriangleFan:
       if (count == 4) {
-        DrawQuad(at(0), at(1), at(2), at(3));  // the sprites' and effects' quads
+        // The sprites' and effects' quads.
+        const uint32_t q[4] = {index(0), index(1), index(2), index(3)};
+        const uint32_t codes[4] = {outcodes_[q[0]], outcodes_[q[1]], outcodes_[q[2]], outcodes_[q[3]]};
+        DrawQuad(processed_[q[0]], processed_[q[1]], processed_[q[2]], processed_[q[3]], codes);
         break;
       }
-      for (uint32_t i = 1; i + 1 < count; ++i) DrawTriangle(at(0), at(i), at(i + 1));
+      for (uint32_t i = 1; i + 1 < count; ++i) triangle(0, i, i + 1);
       break;
     default:
       break;
@@ -248,44 +297,12 @@ DrawResult Pipeline::Draw(Surface* target, Surface* depth, uint32_t type, uint32
   return DrawResult::kOk;
 }
 
-namespace {
 
-bool Finite(const float* values, int n) {
-  for (int i = 0; i < n; ++i) {
-    if (!std::isfinite(values[i])) return false;
-  }
-  return true;
-}
-
-constexpr int kAttributes = 13;  // floats in a ClipVertex
-
-// Signed distance of a vertex to one clip plane; inside when >= 0.
-float PlaneDistance(const float* v, int plane) {
-  switch (plane) {
-    case 0: return v[3] + v[0];  // x >= -w
-    case 1: return v[3] - v[0];  // x <= w
-    case 2: return v[3] + v[1];  // y >= -w
-    case 3: return v[3] - v[1];  // y <= w
-    case 4: return v[2];         // z >= 0
-    case 5: return v[3] - v[2];  // z <= w
-    default: return v[3] - 1e-6f;  // w > 0
-  }
-}
-constexpr int kPlanes = 7;
-
-}  // namespace
-
-void Pipeline::DrawTriangle(const ClipVertex& a, const ClipVertex& b, const ClipVertex& c) {
-  static_assert(sizeof(ClipVertex) == kAttributes * sizeof(float), "ClipVertex is a plain array of floats");
+void Pipeline::DrawTriangle(const ClipVertex& a, const ClipVertex& b, const ClipVertex& c, uint32_t codeA,
+                            uint32_t codeB, uint32_t codeC) {
+  if ((codeA | codeB | codeC) & kNotFinite) return;
   const ClipVertex* tri[3] = {&a, &b, &c};
-  uint32_t outside[3] = {0, 0, 0};
-  for (int i = 0; i < 3; ++i) {
-    const float* f = reinterpret_cast<const float*>(tri[i]);
-    if (!Finite(f, kAttributes)) return;
-    for (int p = 0; p < kPlanes; ++p) {
-      if (!(PlaneDistance(f, p) >= 0.0f)) outside[i] |= 1u << p;
-    }
-  }
+  const uint32_t outside[3] = {codeA, codeB, codeC};
   if ((outside[0] | outside[1] | outside[2]) == 0) {
     RasterPolygon(tri, 3);
     return;
@@ -327,24 +344,14 @@ void Pipeline::DrawTriangle(const ClipVertex& a, const ClipVertex& b, const Clip
   }
 }
 
-void Pipeline::DrawQuad(const ClipVertex& a, const ClipVertex& b, const ClipVertex& c, const ClipVertex& d) {
+void Pipeline::DrawQuad(const ClipVertex& a, const ClipVertex& b, const ClipVertex& c, const ClipVertex& d,
+                        const uint32_t* codes) {
   // Drawn whole when all four corners are finite and inside every clip plane; the coverage is
   // that of the two triangles of the fan, each pixel once.
   const ClipVertex* quad[4] = {&a, &b, &c, &d};
-  bool inside = true;
-  for (int i = 0; i < 4 && inside; ++i) {
-    const float* f = reinterpret_cast<const float*>(quad[i]);
-    if (!Finite(f, kAttributes)) {
-      inside = false;
-      break;
-    }
-    for (int p = 0; p < kPlanes; ++p) {
-      if (!(PlaneDistance(f, p) >= 0.0f)) inside = false;
-    }
-  }
-  if (inside && RasterPolygon(quad, 4)) return;
-  DrawTriangle(a, b, c);
-  DrawTriangle(a, c, d);
+  if ((codes[0] | codes[1] | codes[2] | codes[3]) == 0 && RasterPolygon(quad, 4)) return;
+  DrawTriangle(a, b, c, codes[0], codes[1], codes[2]);
+  DrawTriangle(a, c, d, codes[0], codes[2], codes[3]);
 }
 
 }  // namespace raster

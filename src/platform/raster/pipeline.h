@@ -168,8 +168,11 @@ class Pipeline {
 
  private:
   void ProcessVertices(uint32_t fvf, const uint8_t* vertices, uint32_t count);
-  void DrawTriangle(const ClipVertex& a, const ClipVertex& b, const ClipVertex& c);
-  void DrawQuad(const ClipVertex& a, const ClipVertex& b, const ClipVertex& c, const ClipVertex& d);
+  // `code*` are the vertices' outcodes (the clip planes each lies outside of; see Outcode).
+  void DrawTriangle(const ClipVertex& a, const ClipVertex& b, const ClipVertex& c, uint32_t codeA, uint32_t codeB,
+                    uint32_t codeC);
+  void DrawQuad(const ClipVertex& a, const ClipVertex& b, const ClipVertex& c, const ClipVertex& d,
+                const uint32_t* codes);
   // Rasterizes a triangle (n = 3) or a convex, affine quad (n = 4) that needs no clipping.
   // Answers false, drawing nothing, for a quad that must go as two triangles.
   bool RasterPolygon(const ClipVertex* const* v, int n);
@@ -179,6 +182,7 @@ class Pipeline {
     ColorF diffuse, specular;
   };
   std::vector<ClipVertex> processed_;
+  std::vector<uint32_t> outcodes_;  // of processed_, one a vertex
   std::vector<ViewLight> viewLights_;
   // Per-draw context.
   Surface* target_ = nullptr;
