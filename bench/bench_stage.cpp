@@ -2,8 +2,10 @@
 // firing, every ball split as far as it goes and in play, a block group breaking, the splits'
 // explosions running. One update pass and one draw pass per iteration through the real platform
 // layer (the SDL device on the dummy video driver), as the main loop runs them 60 times a second.
-// The peak is rebuilt (outside the timing) every 20 frames, before wires and explosions end; a
-// second case times the same field once the explosions are over.
+// The explosions animate on the real clock; as in the game, where a frame is 1/60 s, it follows
+// the frame clock here, so an explosion runs its twelve frames whatever a tick costs. The peak is
+// rebuilt (outside the timing) every 8 frames, so that every timed frame has the splits'
+// explosions running; a second case times the same field once the explosions are over.
 //
 // Linked with bench_raster.cpp, so that one run also gives its busy frame and the plain copy of a
 // 640 x 480 frame to compare with:
@@ -22,6 +24,7 @@
 #include "core/timer.h"
 #include "effect/VPXEffect.h"
 #include "game_device.h"
+#include "platform_testing.h"
 #include "graphics/GraphicsDevice.h"
 #include "graphics/Number.h"
 #include "stage/Ball.h"
@@ -42,6 +45,7 @@ class BusyStage {
  public:
   bool Open() {
     if (!vzbench::OpenGameDevice(&device_, &back_)) return false;
+    SetClockForTesting(&GetFrameClock);
 
     // What start-up loads for the stage.
     CCharTemplateSet::GetInstance()->LoadAll();
@@ -114,6 +118,7 @@ class BusyStage {
     ClearEffects();
     DestroyStageSingletons();
     CGraphicsDevice::DestroyInstance();
+    SetClockForTesting(nullptr);
   }
 
  private:
@@ -136,8 +141,8 @@ void BM_StageBusiestFrame(benchmark::State& state) {
   for (int i = 0; i < settle; ++i) stage.Tick();
   // VZ_BENCH_REBUILD sets another period (a long one lets a profiler see the frames alone).
   const char* period = std::getenv("VZ_BENCH_REBUILD");
-  const int rebuild = period && std::atoi(period) > 0 ? std::atoi(period) : 20;
-  int frames = 0, balls = 0, effects = 0;
+  const int rebuild = period && std::atoi(period) > 0 ? std::atoi(period) : (state.range(0) ? 20 : 8);
+  int frames = 0, balls = 0, effects = 0, running = 0;
   for (auto _ : state) {
     if (++frames % rebuild == 0) {
       stage.BuildPeak();
@@ -150,11 +155,15 @@ void BM_StageBusiestFrame(benchmark::State& state) {
     stage.Tick();
     state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     balls += stage.BallsInPlay();
-    for (int slot = 0; slot < 256; ++slot)
-      if (GetRegisteredEffect(slot)) ++effects;
+    for (int slot = 0; slot < 256; ++slot) {
+      CVPXEffect* effect = GetRegisteredEffect(slot);
+      if (effect) ++effects;
+      if (effect && !effect->IsFinished()) ++running;
+    }
   }
   state.counters["balls"] = benchmark::Counter(balls, benchmark::Counter::kAvgIterations);
   state.counters["effects"] = benchmark::Counter(effects, benchmark::Counter::kAvgIterations);
+  state.counters["running"] = benchmark::Counter(running, benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_StageBusiestFrame)->Arg(0)->Arg(1)->ArgName("settled")->UseManualTime()->Unit(benchmark::kMicrosecond);
 
