@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "raster/blit.h"
+#include "raster/divide.h"
 #include "raster/pipeline.h"
 #include "raster/surface.h"
 
@@ -460,3 +461,34 @@ TEST(PendingFillTest, DepthClearReadsBackAndSurvivesAWriteInOneBand) {
 }
 
 }  // namespace
+
+// The quick divisions give the integer division's quotients: near multiples of the divisor, at
+// both signs, around the limit where they hand over to the integer division, and at random.
+TEST(QuickDivisionTest, QuotientsAreThoseOfTheIntegerDivision) {
+  std::vector<int64_t> divisors = {1, 2, 3, 7, 255, 256, 639, 65536, 16777216, (int64_t{1} << 49) - 1,
+                                   int64_t{1} << 50, int64_t{1} << 52};
+  std::vector<int64_t> numerators = {0, 1, -1, int64_t{1} << 49, -(int64_t{1} << 49), (int64_t{1} << 50) - 1,
+                                     -((int64_t{1} << 50) - 1), int64_t{1} << 50, -(int64_t{1} << 50),
+                                     int64_t{1} << 60, -(int64_t{1} << 60)};
+  g_seed = 99;
+  for (int i = 0; i < 2000; ++i) {
+    const int64_t wide = (static_cast<int64_t>(Next()) << 18) ^ Next();
+    divisors.push_back(1 + static_cast<int64_t>(Next() % 100000));
+    numerators.push_back(i % 2 ? wide : -wide);
+  }
+  for (int64_t b : divisors) {
+    std::vector<int64_t> values = numerators;
+    for (int64_t k : {int64_t{1}, int64_t{3}, int64_t{1000}, int64_t{1} << 20}) {
+      for (int64_t d : {int64_t{-1}, int64_t{0}, int64_t{1}}) {
+        values.push_back(k * b + d);
+        values.push_back(-k * b + d);
+      }
+    }
+    for (int64_t a : values) {
+      const int64_t floorQ = a / b - ((a % b != 0 && a < 0) ? 1 : 0);
+      ASSERT_EQ(a / b, raster::DivTrunc(a, b)) << a << " / " << b;
+      ASSERT_EQ(floorQ, raster::FloorDivQuick(a, b)) << a << " / " << b;
+      ASSERT_EQ(floorQ, raster::FloorDiv(a, b)) << a << " / " << b;
+    }
+  }
+}

@@ -21,6 +21,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "raster/divide.h"
 #include "raster/pipeline.h"
 
 #if defined(__SSE2__)
@@ -241,28 +242,6 @@ inline void AddSpecular(Rgba* c, uint32_t r, uint32_t g, uint32_t b) {
   c->b = std::min<uint32_t>(255, c->b + b);
 }
 
-int64_t FloorDiv(int64_t a, int64_t b) {  // b > 0
-  int64_t q = a / b;
-  if ((a % b != 0) && (a < 0)) --q;
-  return q;
-}
-
-int64_t CeilDiv(int64_t a, int64_t b) { return -FloorDiv(-a, b); }  // b > 0
-
-// a / b truncated, as the 64-bit division gives it, by the much quicker 32-bit division where both
-// fit (the steps of colours and of small polygons' edges always do).
-inline int64_t DivTrunc(int64_t a, int64_t b) {
-  if (a == static_cast<int32_t>(a) && b == static_cast<int32_t>(b) && b != -1) {
-    return static_cast<int32_t>(a) / static_cast<int32_t>(b);
-  }
-  return a / b;
-}
-
-// FloorDiv by the same shortcut.
-inline int64_t FloorDivQuick(int64_t a, int64_t b) {  // b > 0
-  const int64_t q = DivTrunc(a, b);
-  return q - (q * b != a && a < 0 ? 1 : 0);
-}
 
 // An attribute as a plane over the screen: value(x, y) = a0 + dx * (x - X0) + dy * (y - Y0).
 struct Plane {
