@@ -3,6 +3,7 @@
 #include "raster/pipeline.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 
@@ -250,6 +251,8 @@ DrawResult Pipeline::Draw(Surface* target, Surface* depth, uint32_t type, uint32
   if (clipLeft_ >= clipRight_ || clipTop_ >= clipBottom_) return DrawResult::kOk;
   target_ = target;
   depth_ = nullptr;
+  static std::atomic<uint64_t> draws{0};
+  drawNumber_ = ++draws;
   if (depth && state.zEnable && !depth->Empty() && depth->Format().IsDepth() &&
       (depth->Format().bitsPerPixel == 16 || depth->Format().bitsPerPixel == 32)) {
     depth_ = depth;

@@ -188,6 +188,7 @@ class Pipeline {
   Surface* target_ = nullptr;
   Surface* depth_ = nullptr;
   int clipLeft_ = 0, clipTop_ = 0, clipRight_ = 0, clipBottom_ = 0;  // inclusive-exclusive
+  uint64_t drawNumber_ = 0;  // of the draw under way: unique in the process, so per-draw results may be kept
 };
 
 // Fills `rect` (left, top, right, bottom; clipped to the surface) of a colour surface with the

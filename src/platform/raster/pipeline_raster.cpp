@@ -1176,6 +1176,7 @@ struct DrawTarget {
   Surface* color;
   Surface* depth;
   int clipLeft, clipTop, clipRight, clipBottom;
+  uint64_t draw;  // the draw it belongs to (a number no other draw has)
 };
 
 // Everything a polygon needs before its rows are walked.
@@ -1316,7 +1317,24 @@ SetupResult SetupPolygon(const PipelineState& state, const DrawTarget& dt, const
   auto attr = [&](int i, float value) { return perspective ? value * invW[i] : static_cast<double>(value); };
 
   PixelContext& ctx = poly->ctx;
-  const uint32_t depthMax = MakePixelContext(state, dt, &ctx);
+  // The pixel context depends on the draw's states and surfaces alone: made for its first
+  // polygon and kept for the others (a draw may have hundreds).
+  struct ContextOfDraw {
+    uint64_t draw = 0;
+    PixelContext ctx;
+    uint32_t depthMax = 0;
+    bool referenceOnly = false;
+  };
+  thread_local ContextOfDraw kept;
+  if (kept.draw != dt.draw || dt.draw == 0) {
+    kept.ctx = PixelContext();
+    kept.depthMax = MakePixelContext(state, dt, &kept.ctx);
+    kept.referenceOnly = CurrentRasterPaths().referenceOnly;
+    kept.draw = dt.draw;
+  }
+  ctx = kept.ctx;
+  const uint32_t depthMax = kept.depthMax;
+  const bool referenceOnly = kept.referenceOnly;
   const double texW = ctx.tex ? ctx.texW : 0, texH = ctx.tex ? ctx.texH : 0;
   Plane* planes = poly->planes;
   const double depthScale = static_cast<double>(depthMax);
@@ -1325,8 +1343,10 @@ SetupResult SetupPolygon(const PipelineState& state, const DrawTarget& dt, const
   auto makePlane = [&](int index, float ClipVertex::*member, double scale) {
     planes[index] = plane(attr(0, v[0]->*member) * scale, attr(1, v[1]->*member) * scale, attr(2, v[2]->*member) * scale);
   };
-  makePlane(kS, &ClipVertex::u, texW);
-  makePlane(kT, &ClipVertex::v, texH);
+  if (ctx.tex) {  // (untextured, the texel planes are never read)
+    makePlane(kS, &ClipVertex::u, texW);
+    makePlane(kT, &ClipVertex::v, texH);
+  }
   if (perspective) planes[kQ] = plane(invW[0], invW[1], invW[2]);
 
   // One colour for the whole triangle (every vertex lit alike: sprites, effects, the fade)?
@@ -1353,7 +1373,7 @@ SetupResult SetupPolygon(const PipelineState& state, const DrawTarget& dt, const
       return SetupResult::kSplit;
     }
   }
-  if (flat && !perspective && !CurrentRasterPaths().referenceOnly) {
+  if (flat && !perspective && !referenceOnly) {
     auto byte = [](float f) { return static_cast<uint32_t>(std::min(255.0f, std::max(0.0f, std::floor(f + 0.5f)))); };
     const Rgba diffuse{byte(v[0]->r), byte(v[0]->g), byte(v[0]->b), byte(v[0]->a)};
     const Rgba specular{byte(v[0]->sr), byte(v[0]->sg), byte(v[0]->sb), 0};
@@ -1384,7 +1404,7 @@ SetupResult SetupPolygon(const PipelineState& state, const DrawTarget& dt, const
       if (poly->colorChannels & (1u << k)) makePlane(kR + k, kColorMembers[k], 1);
     }
     FastBlend blend;
-    if (!perspective && !CurrentRasterPaths().referenceOnly && ChooseGouraud(ctx, state, addsSpecular, &blend)) {
+    if (!perspective && !referenceOnly && ChooseGouraud(ctx, state, addsSpecular, &blend)) {
       poly->gouraudSpan = PickGouraudSpan(blend, ctx.zTest, ctx.zWrite);
       poly->gouraudSpanNoDepth = PickGouraudSpan(blend, false, false);
     }
@@ -1402,8 +1422,10 @@ SetupResult SetupPolygon(const PipelineState& state, const DrawTarget& dt, const
   };
   poly->zConst = constStep(poly->zPlane, kDepthScale, kDepthLimit, sz[0] * depthScale, sz[1] * depthScale,
                            sz[2] * depthScale);
-  poly->sConst = constStep(planes[kS], kTexScale, kTexLimit, v[0]->u * texW, v[1]->u * texW, v[2]->u * texW);
-  poly->tConst = constStep(planes[kT], kTexScale, kTexLimit, v[0]->v * texH, v[1]->v * texH, v[2]->v * texH);
+  if (ctx.tex) {
+    poly->sConst = constStep(planes[kS], kTexScale, kTexLimit, v[0]->u * texW, v[1]->u * texW, v[2]->u * texW);
+    poly->tConst = constStep(planes[kT], kTexScale, kTexLimit, v[0]->v * texH, v[1]->v * texH, v[2]->v * texH);
+  }
   return SetupResult::kDraw;
 }
 
@@ -1881,11 +1903,13 @@ class AffineSpans {
     const double xa = static_cast<double>(xl), xb = static_cast<double>(xl + count - 1);
     auto value = [&](const Plane& p, double x) { return p.a0 + p.dx * (x - poly_.X0) + p.dy * py; };
     // Start value and step of one attribute along the span, from its values at both ends.
+
+    const double inverseSteps = count > 1 ? 1.0 / static_cast<double>(count - 1) : 0.0;
     auto ends = [&](const Plane& p, double scale, double lo, double hi, int64_t* s0, int64_t* st) {
       const int64_t a = ToFixed(value(p, xa), scale, lo, hi);
       const int64_t b = count > 1 ? ToFixed(value(p, xb), scale, lo, hi) : a;
       *s0 = a;
-      *st = count > 1 ? DivTrunc(b - a, count - 1) : 0;
+      *st = count > 1 ? DivTruncBy(b - a, count - 1, inverseSteps) : 0;
     };
     // The same, by the constant gradient where it may be used.
     // (A value from 0 up to the cut needs no cut and rounds down by truncation: from 2^52 up a
@@ -2048,7 +2072,7 @@ class PerspectiveSpans {
 }  // namespace
 
 bool Pipeline::RasterPolygon(const ClipVertex* const* v, int n) {
-  const DrawTarget dt{target_, depth_, clipLeft_, clipTop_, clipRight_, clipBottom_};
+  const DrawTarget dt{target_, depth_, clipLeft_, clipTop_, clipRight_, clipBottom_, drawNumber_};
   Polygon poly;
   switch (SetupPolygon(state, dt, v, n, &poly)) {
     case SetupResult::kSplit: return false;
