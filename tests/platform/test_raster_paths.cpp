@@ -479,6 +479,7 @@ TEST(QuickDivisionTest, QuotientsAreThoseOfTheIntegerDivision) {
   for (int64_t b : divisors) {
     std::vector<int64_t> values = numerators;
     for (int64_t k : {int64_t{1}, int64_t{3}, int64_t{1000}, int64_t{1} << 20}) {
+      if (k > (int64_t{1} << 61) / b) continue;  // k * b would not fit
       for (int64_t d : {int64_t{-1}, int64_t{0}, int64_t{1}}) {
         values.push_back(k * b + d);
         values.push_back(-k * b + d);
