@@ -69,6 +69,7 @@ struct Case {
   uint32_t diffuse;  // vertex colour of unlit quads
   bool mesh;       // a Gouraud-lit sphere-like fan instead of quads
   bool colorFan = false;  // unlit fans whose centre and rim colours differ (glowing debris)
+  bool highlight = false;  // lit quads with a specular highlight, so their corners differ in colour
 };
 
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
@@ -98,6 +99,10 @@ const Case kCases[] = {
     {"ShadedFill", Tex::kNone, false, false, Blend::kNone, false, Z::kTestWrite, 0, false, true},
     {"ShadedFade", Tex::kNone, false, false, Blend::kAlpha, false, Z::kOff, 0, false, true},
     {"ShadedSpecularFan", Tex::kNone, false, false, Blend::kAdd, true, Z::kTest, 0, false, true},
+    {"HighlightedSprite", Tex::k1555, true, true, Blend::kNone, true, Z::kTest, 0, false, false, true},
+    {"HighlightedSprite565ZWrite", Tex::k565, true, true, Blend::kNone, true, Z::kTestWrite, 0, false, false, true},
+    {"HighlightedBlendedSprite4444", Tex::k4444, true, false, Blend::kAlpha, true, Z::kTest, 0, false, false, true},
+    {"HighlightedAdditive555", Tex::k555, true, false, Blend::kAdd, true, Z::kOff, 0, false, false, true},
 };
 
 struct Frame {
@@ -190,6 +195,13 @@ void Render(const Case& c, Shape shape, DepthStart depthStart, Frame* f) {
   p.state.lights = {light};
   p.state.material.diffuse = {1, 1, 1, 1};
   if (c.blend == Blend::kAlpha) p.state.material.diffuse.a = 0.6f;
+  if (c.highlight) {
+    // A highlight depends on where a corner is: the corners of one quad take different colours.
+    p.state.material.specular = {0.8f, 0.7f, 0.5f, 1};
+    p.state.material.power = 4;
+    light.direction = raster::Vec3{0.2f, -0.3f, 1};
+    p.state.lights = {light};
+  }
   Surface* depth = c.z == Z::kNoBuffer ? nullptr : &f->depth;
 
   if (c.mesh) {

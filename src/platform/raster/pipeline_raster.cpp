@@ -1014,39 +1014,90 @@ FastSpanFn PickFastSpan(int kind, bool direct, int blend) {
   }
 }
 
-// Untextured polygons whose colours change over them (the explosions' glowing debris, shaded
-// fills): the colour of each pixel steps along the span as in the general loop (start plus i
-// steps, the top 8 bits of each 16.16 channel), then blends onto the 565 pixel as a fast loop of
-// one colour does. Channels are r, g, b, a.
-typedef void (*GouraudSpanFn)(uint16_t* color, uint16_t* depth, int count, int64_t z, int64_t zStep,
-                              const int32_t* start, const int32_t* step);
+// Polygons whose colours change over them (the explosions' glowing debris, lit sprites with a
+// highlight): the colours step along the span as in the general loop (start plus i steps, the top
+// 8 bits of each 16.16 channel: r, g, b, a, sr, sg, sb), go through the texture stage as the fast
+// loops of one colour do (texel keyed, taken, or times the colour), get their specular added and
+// are blended onto the 565 pixel.
+typedef void (*ShadedSpanFn)(const PixelContext& ctx, const FastSetup& fs, uint16_t* color, uint16_t* depth,
+                             int count, int64_t z, int64_t zStep, int64_t s, int64_t sStep, int64_t t, int64_t tStep,
+                             const int32_t* start, const int32_t* step);
 
-template <int kBlend, bool kZTest, bool kZWrite>
-void GouraudSpan(uint16_t* color, uint16_t* depth, int count, int64_t z, int64_t zStep, const int32_t* start,
-                 const int32_t* step) {
-  int32_t r = start[0], g = start[1], b = start[2], a = start[3];
-  const int32_t dr = step[0], dg = step[1], db = step[2], da = step[3];
-  for (int i = 0; i < count; ++i, z += zStep, r += dr, g += dg, b += db, a += da) {
+template <int kKind, int kBlend, bool kZTest, bool kZWrite>
+void ShadedSpan(const PixelContext& ctx, const FastSetup& fs, uint16_t* color, uint16_t* depth, int count, int64_t z,
+                int64_t zStep, int64_t s, int64_t sStep, int64_t t, int64_t tStep, const int32_t* start,
+                const int32_t* step) {
+  int32_t c[7];
+  for (int k = 0; k < 7; ++k) c[k] = start[k];
+  const bool specular = ctx.specular;
+  const uint8_t* bits = kKind != kTexNone ? ctx.tex->Bits() : nullptr;
+  const size_t pitch = kKind != kTexNone ? static_cast<size_t>(ctx.tex->Pitch()) : 0;
+  const bool keyed = kKind != kTexNone && ctx.colorKey;
+  const uint32_t mask = ctx.texture.colorMask, key = ctx.keyMasked;
+  for (int i = 0; i < count; ++i) {
     const uint32_t zq = static_cast<uint32_t>(z >> kDepthFrac);
-    if (kZTest && zq > depth[i]) continue;
-    const Rgba c{static_cast<uint32_t>(r >> kColorFrac), static_cast<uint32_t>(g >> kColorFrac),
-                 static_cast<uint32_t>(b >> kColorFrac), static_cast<uint32_t>(a >> kColorFrac)};
-    color[i] = BlendOnto565<kBlend>(c, color[i]);
-    if (kZWrite) depth[i] = static_cast<uint16_t>(zq);
+    if (!kZTest || zq <= depth[i]) {
+      const Rgba d{static_cast<uint32_t>(c[0] >> kColorFrac), static_cast<uint32_t>(c[1] >> kColorFrac),
+                   static_cast<uint32_t>(c[2] >> kColorFrac), static_cast<uint32_t>(c[3] >> kColorFrac)};
+      Rgba out = d;
+      bool drawn = true;
+      if (kKind != kTexNone) {
+        const uint32_t texel =
+            reinterpret_cast<const uint16_t*>(bits + static_cast<size_t>(t >> kTexFrac) * pitch)[s >> kTexFrac];
+        if (keyed && (texel & mask) == key) {
+          drawn = false;
+        } else {
+          const Rgba tc = UnpackTexel<kKind>(texel);
+          switch (fs.color) {
+            case kFromTexture: out = tc; break;
+            case kFromTextureTimesDiffuse: out = {Mul8(tc.r, d.r), Mul8(tc.g, d.g), Mul8(tc.b, d.b), 0}; break;
+            default: out = d; break;
+          }
+          switch (fs.alpha) {
+            case kFromTexture: out.a = tc.a; break;
+            case kFromTextureTimesDiffuse: out.a = Mul8(tc.a, d.a); break;
+            default: out.a = d.a; break;
+          }
+        }
+      }
+      if (drawn) {
+        if (specular) {
+          AddSpecular(&out, static_cast<uint32_t>(c[4] >> kColorFrac), static_cast<uint32_t>(c[5] >> kColorFrac),
+                      static_cast<uint32_t>(c[6] >> kColorFrac));
+        }
+        color[i] = BlendOnto565<kBlend>(out, color[i]);
+        if (kZWrite) depth[i] = static_cast<uint16_t>(zq);
+      }
+    }
+    z += zStep;
+    s += sStep;
+    t += tStep;
+    for (int k = 0; k < 7; ++k) c[k] += step[k];
   }
 }
 
-template <int kBlend>
-GouraudSpanFn PickGouraudSpanOf(bool zTest, bool zWrite) {
-  if (!zTest) return GouraudSpan<kBlend, false, false>;
-  return zWrite ? GouraudSpan<kBlend, true, true> : GouraudSpan<kBlend, true, false>;
+template <int kKind, int kBlend>
+ShadedSpanFn PickShadedSpanOf(bool zTest, bool zWrite) {
+  if (!zTest) return ShadedSpan<kKind, kBlend, false, false>;
+  return zWrite ? ShadedSpan<kKind, kBlend, true, true> : ShadedSpan<kKind, kBlend, true, false>;
 }
 
-GouraudSpanFn PickGouraudSpan(int blend, bool zTest, bool zWrite) {
+template <int kKind>
+ShadedSpanFn PickShadedSpanOfKind(int blend, bool zTest, bool zWrite) {
   switch (blend) {
-    case kBlendAdd: return PickGouraudSpanOf<kBlendAdd>(zTest, zWrite);
-    case kBlendSrcAlphaInv: return PickGouraudSpanOf<kBlendSrcAlphaInv>(zTest, zWrite);
-    default: return PickGouraudSpanOf<kBlendNone>(zTest, zWrite);
+    case kBlendAdd: return PickShadedSpanOf<kKind, kBlendAdd>(zTest, zWrite);
+    case kBlendSrcAlphaInv: return PickShadedSpanOf<kKind, kBlendSrcAlphaInv>(zTest, zWrite);
+    default: return PickShadedSpanOf<kKind, kBlendNone>(zTest, zWrite);
+  }
+}
+
+ShadedSpanFn PickShadedSpan(int kind, int blend, bool zTest, bool zWrite) {
+  switch (kind) {
+    case kTex565: return PickShadedSpanOfKind<kTex565>(blend, zTest, zWrite);
+    case kTex1555: return PickShadedSpanOfKind<kTex1555>(blend, zTest, zWrite);
+    case kTex555: return PickShadedSpanOfKind<kTex555>(blend, zTest, zWrite);
+    case kTex4444: return PickShadedSpanOfKind<kTex4444>(blend, zTest, zWrite);
+    default: return PickShadedSpanOfKind<kTexNone>(blend, zTest, zWrite);
   }
 }
 
@@ -1121,24 +1172,6 @@ bool ChooseFast(const PixelContext& ctx, const PipelineState& st, const Rgba& di
   return true;
 }
 
-// Whether an untextured polygon of changing colours may take the Gouraud loop, and with which
-// blend: a 565 target, no specular to add (`addsSpecular` false), depth off or LESSEQUAL on 16
-// bits, and a blend the fast loops know.
-bool ChooseGouraud(const PixelContext& ctx, const PipelineState& st, bool addsSpecular, FastBlend* blend) {
-  if (!ctx.target.is565 || ctx.tex || addsSpecular) return false;
-  if (ctx.zTest && (ctx.zFunc != kCmpLessEqual || ctx.depthBytes != 2)) return false;
-  if (!ctx.blend || (st.srcBlend == kBlendOne && st.destBlend == kBlendZero)) {
-    *blend = kBlendNone;
-  } else if (st.srcBlend == kBlendOne && st.destBlend == kBlendOne) {
-    *blend = kBlendAdd;
-  } else if (st.srcBlend == kBlendSrcAlpha && st.destBlend == kBlendInvSrcAlpha) {
-    *blend = kBlendSrcAlphaInv;
-  } else {
-    return false;
-  }
-  return true;
-}
-
 // Whether a blend factor reads the source colour's alpha.
 bool FactorReadsSourceAlpha(uint32_t factor) {
   return factor != kBlendZero && factor != kBlendOne && factor != kBlendSrcColor && factor != kBlendInvSrcColor &&
@@ -1193,8 +1226,8 @@ struct Polygon {
   FastSetup fast;
   FastSpanFn fastSpan = nullptr;  // the fast loop of a polygon of one colour, if one fits
   FastSpanFn fastSpanNoDepth = nullptr;  // the same for spans that neither test nor write depth
-  GouraudSpanFn gouraudSpan = nullptr;   // the loop of an untextured polygon of changing colours
-  GouraudSpanFn gouraudSpanNoDepth = nullptr;
+  ShadedSpanFn shadedSpan = nullptr;  // the fast loop of a polygon of changing colours, if one fits
+  ShadedSpanFn shadedSpanNoDepth = nullptr;
   uint32_t colorChannels = 0x7F;  // the colour planes the pixels read: bit k for r, g, b, a, sr, sg, sb
 };
 
@@ -1403,10 +1436,11 @@ SetupResult SetupPolygon(const PipelineState& state, const DrawTarget& dt, const
     for (int k = 0; k < 7; ++k) {
       if (poly->colorChannels & (1u << k)) makePlane(kR + k, kColorMembers[k], 1);
     }
-    FastBlend blend;
-    if (!perspective && !referenceOnly && ChooseGouraud(ctx, state, addsSpecular, &blend)) {
-      poly->gouraudSpan = PickGouraudSpan(blend, ctx.zTest, ctx.zWrite);
-      poly->gouraudSpanNoDepth = PickGouraudSpan(blend, false, false);
+    // The fast loops' choice, made with no colour (so that no colour is taken for white): the
+    // colours come from the planes, pixel by pixel.
+    if (!perspective && !referenceOnly && ChooseFast(ctx, state, Rgba{0, 0, 0, 0}, Rgba{0, 0, 0, 0}, &poly->fast)) {
+      poly->shadedSpan = PickShadedSpan(poly->fast.texKind, poly->fast.blend, ctx.zTest, ctx.zWrite);
+      poly->shadedSpanNoDepth = PickShadedSpan(poly->fast.texKind, poly->fast.blend, false, false);
     }
   }
 
@@ -1973,7 +2007,7 @@ class AffineSpans {
                      row.count, row.z, row.zStep, row.s, row.sStep, row.t, row.tStep);
       return;
     }
-    if (!kOneColor && poly_.gouraudSpan) {
+    if (!kOneColor && poly_.shadedSpan && SpanInside(ctx_, row.s, row.sStep, row.t, row.tStep, row.count)) {
       // On a row whose depth clear is pending the outcome of the test may be known, as above.
       bool noDepth = false;
       if (dt_.depth && !ctx_.zWrite && dt_.depth->RowPending(static_cast<int>(row.y))) {
@@ -1985,9 +2019,11 @@ class AffineSpans {
         }
       }
       uint8_t* depthRow = noDepth ? nullptr : DepthAt(dt_, ctx_, row.y, row.xl);
-      (noDepth ? poly_.gouraudSpanNoDepth : poly_.gouraudSpan)(reinterpret_cast<uint16_t*>(colorRow),
-                                                               reinterpret_cast<uint16_t*>(depthRow), row.count,
-                                                               row.z, row.zStep, row.color, row.colorStep);
+      (noDepth ? poly_.shadedSpanNoDepth : poly_.shadedSpan)(noDepth ? noDepth_ : ctx_, poly_.fast,
+                                                             reinterpret_cast<uint16_t*>(colorRow),
+                                                             reinterpret_cast<uint16_t*>(depthRow), row.count, row.z,
+                                                             row.zStep, row.s, row.sStep, row.t, row.tStep, row.color,
+                                                             row.colorStep);
       return;
     }
     uint8_t* depthRow = DepthAt(dt_, ctx_, row.y, row.xl);
