@@ -70,6 +70,9 @@ struct Case {
   bool mesh;       // a Gouraud-lit sphere-like fan instead of quads
   bool colorFan = false;  // unlit fans whose centre and rim colours differ (glowing debris)
   bool highlight = false;  // lit quads with a specular highlight, so their corners differ in colour
+  // Translucent sprites: 1 blends the texel's alpha over the colour's by the colour's alpha; 2 also
+  // the colours, the colour over the texel.
+  int diffuseAlphaOps = 0;
 };
 
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
@@ -103,6 +106,13 @@ const Case kCases[] = {
     {"HighlightedSprite565ZWrite", Tex::k565, true, true, Blend::kNone, true, Z::kTestWrite, 0, false, false, true},
     {"HighlightedBlendedSprite4444", Tex::k4444, true, false, Blend::kAlpha, true, Z::kTest, 0, false, false, true},
     {"HighlightedAdditive555", Tex::k555, true, false, Blend::kAdd, true, Z::kOff, 0, false, false, true},
+    {"TranslucentSprite", Tex::k1555, true, true, Blend::kAlpha, false, Z::kTest, 0, false, false, false, 1},
+    {"TranslucentHighlightedSprite4444", Tex::k4444, true, false, Blend::kAlpha, true, Z::kTest, 0, false, false, true,
+     1},
+    {"TranslucentTintedSprite", Tex::k565, false, true, Blend::kAlpha, false, Z::kTest, 0x80C08040, false, false,
+     false, 2},
+    {"TranslucentHighlightedTinted555", Tex::k555, true, false, Blend::kAlpha, true, Z::kOff, 0, false, false, true,
+     2},
 };
 
 struct Frame {
@@ -183,6 +193,16 @@ void Render(const Case& c, Shape shape, DepthStart depthStart, Frame* f) {
   p.state.stage.alphaOp = raster::kOpModulate;
   p.state.stage.alphaArg1 = raster::kArgTexture;
   p.state.stage.alphaArg2 = raster::kArgDiffuse;
+  if (c.diffuseAlphaOps >= 1) {
+    p.state.stage.alphaOp = raster::kOpBlendDiffuseAlpha;
+    p.state.stage.alphaArg1 = raster::kArgTexture;
+    p.state.stage.alphaArg2 = raster::kArgCurrent;
+  }
+  if (c.diffuseAlphaOps >= 2) {
+    p.state.stage.colorOp = raster::kOpBlendDiffuseAlpha;
+    p.state.stage.colorArg1 = raster::kArgDiffuse;
+    p.state.stage.colorArg2 = raster::kArgTexture;
+  }
   p.state.stage.addressU = p.state.stage.addressV = shape == Shape::kWrapped ? raster::kAddressWrap
                                                                              : raster::kAddressClamp;
   if (c.tex != Tex::kNone) p.state.texture = {&tex, true, key};

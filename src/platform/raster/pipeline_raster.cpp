@@ -387,7 +387,20 @@ constexpr double kColorScale = 65536.0;     // 2^kColorFrac
 // additive blending or source-alpha blending. They give the same pixels as the general loop.
 
 enum TexFormatKind { kTexNone = 0, kTex565 = 1, kTex1555 = 2, kTex555 = 3, kTex4444 = 4 };
-enum ColorSource { kFromDiffuse, kFromTexture, kFromTextureTimesDiffuse };
+// Where the stage takes a channel from: the diffuse colour, the texel, their product, or the one
+// blended over the other by the diffuse alpha (texel over diffuse, or diffuse over texel).
+enum ColorSource { kFromDiffuse, kFromTexture, kFromTextureTimesDiffuse, kTextureOverDiffuse, kDiffuseOverTexture };
+
+// One channel from its source: texel channel t, diffuse channel d, diffuse alpha da.
+inline uint32_t FromSource(ColorSource source, uint32_t t, uint32_t d, uint32_t da) {
+  switch (source) {
+    case kFromTexture: return t;
+    case kFromTextureTimesDiffuse: return Mul8(t, d);
+    case kTextureOverDiffuse: return (t * da + d * (255 - da)) / 255u;
+    case kDiffuseOverTexture: return (d * da + t * (255 - da)) / 255u;
+    default: return d;
+  }
+}
 enum FastBlend { kBlendNone, kBlendAdd, kBlendSrcAlphaInv };
 
 struct FastSetup {
@@ -812,17 +825,9 @@ inline uint16_t BlendOnto565(Rgba c, uint16_t pixel) {
 template <int kKind>
 inline Rgba FastStage(uint32_t texel, const FastSetup& fs) {
   const Rgba tc = UnpackTexel<kKind>(texel);
-  Rgba c;
-  switch (fs.color) {
-    case kFromTexture: c = tc; break;
-    case kFromTextureTimesDiffuse: c = {Mul8(tc.r, fs.diffuse.r), Mul8(tc.g, fs.diffuse.g), Mul8(tc.b, fs.diffuse.b), 0}; break;
-    default: c = fs.diffuse; break;
-  }
-  switch (fs.alpha) {
-    case kFromTexture: c.a = tc.a; break;
-    case kFromTextureTimesDiffuse: c.a = Mul8(tc.a, fs.diffuse.a); break;
-    default: c.a = fs.diffuse.a; break;
-  }
+  const Rgba& d = fs.diffuse;
+  Rgba c{FromSource(fs.color, tc.r, d.r, d.a), FromSource(fs.color, tc.g, d.g, d.a),
+         FromSource(fs.color, tc.b, d.b, d.a), FromSource(fs.alpha, tc.a, d.a, d.a)};
   if (fs.addSpecular) AddSpecular(&c, fs.specular.r, fs.specular.g, fs.specular.b);
   return c;
 }
@@ -1048,16 +1053,8 @@ void ShadedSpan(const PixelContext& ctx, const FastSetup& fs, uint16_t* color, u
           drawn = false;
         } else {
           const Rgba tc = UnpackTexel<kKind>(texel);
-          switch (fs.color) {
-            case kFromTexture: out = tc; break;
-            case kFromTextureTimesDiffuse: out = {Mul8(tc.r, d.r), Mul8(tc.g, d.g), Mul8(tc.b, d.b), 0}; break;
-            default: out = d; break;
-          }
-          switch (fs.alpha) {
-            case kFromTexture: out.a = tc.a; break;
-            case kFromTextureTimesDiffuse: out.a = Mul8(tc.a, d.a); break;
-            default: out.a = d.a; break;
-          }
+          out = {FromSource(fs.color, tc.r, d.r, d.a), FromSource(fs.color, tc.g, d.g, d.a),
+                 FromSource(fs.color, tc.b, d.b, d.a), FromSource(fs.alpha, tc.a, d.a, d.a)};
         }
       }
       if (drawn) {
@@ -1119,6 +1116,16 @@ bool StageSource(uint32_t op, uint32_t arg1, uint32_t arg2, ColorSource* out) {
     case kOpModulate:
       if ((ArgIsTexture(arg1) && ArgIsDiffuse(arg2)) || (ArgIsDiffuse(arg1) && ArgIsTexture(arg2))) {
         *out = kFromTextureTimesDiffuse;
+        return true;
+      }
+      return false;
+    case kOpBlendDiffuseAlpha:  // the translucent sprites: the texel over the colour by its alpha
+      if (ArgIsTexture(arg1) && ArgIsDiffuse(arg2)) {
+        *out = kTextureOverDiffuse;
+        return true;
+      }
+      if (ArgIsDiffuse(arg1) && ArgIsTexture(arg2)) {
+        *out = kDiffuseOverTexture;
         return true;
       }
       return false;
