@@ -519,7 +519,6 @@ TEST(QuickDivisionTest, QuotientsAreThoseOfTheIntegerDivision) {
     }
     for (int64_t a : values) {
       const int64_t floorQ = a / b - ((a % b != 0 && a < 0) ? 1 : 0);
-      ASSERT_EQ(a / b, raster::DivTrunc(a, b)) << a << " / " << b;
       ASSERT_EQ(a / b, raster::DivTruncBy(a, b, 1.0 / static_cast<double>(b))) << a << " / " << b;
       ASSERT_EQ(floorQ, raster::FloorDivQuick(a, b)) << a << " / " << b;
       ASSERT_EQ(floorQ, raster::FloorDiv(a, b)) << a << " / " << b;

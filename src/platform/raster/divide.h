@@ -49,19 +49,4 @@ inline int64_t DivTruncBy(int64_t a, int64_t b, double inverse) {
   return q;
 }
 
-// a / b truncated toward zero, b > 0.
-inline int64_t DivTrunc(int64_t a, int64_t b) {
-  if (a <= -kQuickLimit || a >= kQuickLimit || b >= kQuickLimit) return a / b;
-  int64_t q = static_cast<int64_t>(static_cast<double>(a) / static_cast<double>(b));
-  const int64_t r = a - q * b;
-  if (a >= 0) {
-    q -= r < 0 ? 1 : 0;
-    q += r >= b ? 1 : 0;
-  } else {
-    q += r <= -b ? -1 : 0;
-    q += r > 0 ? 1 : 0;
-  }
-  return q;
-}
-
 }  // namespace raster
