@@ -401,6 +401,12 @@ inline uint32_t FromSource(ColorSource source, uint32_t t, uint32_t d, uint32_t 
     default: return d;
   }
 }
+
+// The stage's colour from texel tc and diffuse colour d, colour and alpha each from its source.
+inline Rgba StageColor(const Rgba& tc, const Rgba& d, ColorSource color, ColorSource alpha) {
+  return {FromSource(color, tc.r, d.r, d.a), FromSource(color, tc.g, d.g, d.a), FromSource(color, tc.b, d.b, d.a),
+          FromSource(alpha, tc.a, d.a, d.a)};
+}
 enum FastBlend { kBlendNone, kBlendAdd, kBlendSrcAlphaInv };
 
 struct FastSetup {
@@ -825,9 +831,7 @@ inline uint16_t BlendOnto565(Rgba c, uint16_t pixel) {
 template <int kKind>
 inline Rgba FastStage(uint32_t texel, const FastSetup& fs) {
   const Rgba tc = UnpackTexel<kKind>(texel);
-  const Rgba& d = fs.diffuse;
-  Rgba c{FromSource(fs.color, tc.r, d.r, d.a), FromSource(fs.color, tc.g, d.g, d.a),
-         FromSource(fs.color, tc.b, d.b, d.a), FromSource(fs.alpha, tc.a, d.a, d.a)};
+  Rgba c = StageColor(tc, fs.diffuse, fs.color, fs.alpha);
   if (fs.addSpecular) AddSpecular(&c, fs.specular.r, fs.specular.g, fs.specular.b);
   return c;
 }
@@ -1053,8 +1057,7 @@ void ShadedSpan(const PixelContext& ctx, const FastSetup& fs, uint16_t* color, u
           drawn = false;
         } else {
           const Rgba tc = UnpackTexel<kKind>(texel);
-          out = {FromSource(fs.color, tc.r, d.r, d.a), FromSource(fs.color, tc.g, d.g, d.a),
-                 FromSource(fs.color, tc.b, d.b, d.a), FromSource(fs.alpha, tc.a, d.a, d.a)};
+          out = StageColor(tc, d, fs.color, fs.alpha);
         }
       }
       if (drawn) {
@@ -1998,24 +2001,9 @@ class AffineSpans {
 
   void Draw(const Row& row) const {
     uint8_t* colorRow = ColorAt(dt_, ctx_, row.y, row.xl);
-    if (kOneColor && SpanInside(ctx_, row.s, row.sStep, row.t, row.tStep, row.count)) {
+    const bool fast = kOneColor ? poly_.fastSpan != nullptr : poly_.shadedSpan != nullptr;
+    if (fast && SpanInside(ctx_, row.s, row.sStep, row.t, row.tStep, row.count)) {
       // On a row whose depth clear is pending the fast loops (LESSEQUAL) may know the outcome.
-      const PixelContext* ctx = &ctx_;
-      if (dt_.depth && !ctx_.zWrite && dt_.depth->RowPending(static_cast<int>(row.y))) {
-        switch (zFlat_ ? zFlatPending_
-                       : TestPendingDepth(row.z, row.z + row.zStep * (row.count - 1), dt_.depth->PendingValue())) {
-          case PendingDepth::kNonePass: return;
-          case PendingDepth::kAllPass: ctx = &noDepth_; break;
-          case PendingDepth::kMixed: break;
-        }
-      }
-      uint8_t* depthRow = ctx == &noDepth_ ? nullptr : DepthAt(dt_, ctx_, row.y, row.xl);
-      (ctx == &noDepth_ ? poly_.fastSpanNoDepth : poly_.fastSpan)(*ctx, poly_.fast, reinterpret_cast<uint16_t*>(colorRow), reinterpret_cast<uint16_t*>(depthRow),
-                     row.count, row.z, row.zStep, row.s, row.sStep, row.t, row.tStep);
-      return;
-    }
-    if (!kOneColor && poly_.shadedSpan && SpanInside(ctx_, row.s, row.sStep, row.t, row.tStep, row.count)) {
-      // On a row whose depth clear is pending the outcome of the test may be known, as above.
       bool noDepth = false;
       if (dt_.depth && !ctx_.zWrite && dt_.depth->RowPending(static_cast<int>(row.y))) {
         switch (zFlat_ ? zFlatPending_
@@ -2025,12 +2013,17 @@ class AffineSpans {
           case PendingDepth::kMixed: break;
         }
       }
-      uint8_t* depthRow = noDepth ? nullptr : DepthAt(dt_, ctx_, row.y, row.xl);
-      (noDepth ? poly_.shadedSpanNoDepth : poly_.shadedSpan)(noDepth ? noDepth_ : ctx_, poly_.fast,
-                                                             reinterpret_cast<uint16_t*>(colorRow),
-                                                             reinterpret_cast<uint16_t*>(depthRow), row.count, row.z,
-                                                             row.zStep, row.s, row.sStep, row.t, row.tStep, row.color,
-                                                             row.colorStep);
+      const PixelContext& ctx = noDepth ? noDepth_ : ctx_;
+      uint16_t* color = reinterpret_cast<uint16_t*>(colorRow);
+      uint16_t* depth = reinterpret_cast<uint16_t*>(noDepth ? nullptr : DepthAt(dt_, ctx_, row.y, row.xl));
+      if (kOneColor) {
+        (noDepth ? poly_.fastSpanNoDepth : poly_.fastSpan)(ctx, poly_.fast, color, depth, row.count, row.z,
+                                                           row.zStep, row.s, row.sStep, row.t, row.tStep);
+      } else {
+        (noDepth ? poly_.shadedSpanNoDepth : poly_.shadedSpan)(ctx, poly_.fast, color, depth, row.count, row.z,
+                                                               row.zStep, row.s, row.sStep, row.t, row.tStep,
+                                                               row.color, row.colorStep);
+      }
       return;
     }
     uint8_t* depthRow = DepthAt(dt_, ctx_, row.y, row.xl);
