@@ -61,29 +61,33 @@ void BM_GdiPictureToSurface(benchmark::State& state) {
 }
 BENCHMARK(BM_GdiPictureToSurface)->Args({256, 256})->Args({480, 360});
 
-void BM_GdiTextureToBuffer(benchmark::State& state) {
-  SurfaceDc texture(128, 128, raster::PixelFormat::X1R5G5B5());
-  SurfaceDc buffer(128, 128, raster::PixelFormat::R5G6B5());
-  for (auto _ : state) BitBlt(buffer.dc, 0, 0, 128, 128, texture.dc, 0, 0, SRCCOPY);
-  state.SetItemsProcessed(state.iterations() * 128 * 128);
-}
-BENCHMARK(BM_GdiTextureToBuffer);
+// Copies between surfaces, as sprite cutting makes them: a texture into a buffer, part of a buffer
+// into a texture with alpha, and a same-format frame.
+struct SurfaceCopy {
+  const char* name;
+  int fromW, fromH;
+  raster::PixelFormat fromFormat;
+  int toW, toH;
+  raster::PixelFormat toFormat;
+  int w, h, sx, sy;
+};
+const SurfaceCopy kSurfaceCopies[] = {
+    {"texture to buffer", 128, 128, raster::PixelFormat::X1R5G5B5(), 128, 128, raster::PixelFormat::R5G6B5(), 128,
+     128, 0, 0},
+    {"buffer to texture", 480, 360, raster::PixelFormat::R5G6B5(), 160, 120, raster::PixelFormat::A1R5G5B5(), 160,
+     120, 40, 30},
+    {"same format", 640, 480, raster::PixelFormat::R5G6B5(), 640, 480, raster::PixelFormat::R5G6B5(), 640, 480, 0, 0},
+};
 
-void BM_GdiBufferToTexture(benchmark::State& state) {
-  SurfaceDc buffer(480, 360, raster::PixelFormat::R5G6B5());
-  SurfaceDc texture(160, 120, raster::PixelFormat::A1R5G5B5());
-  for (auto _ : state) BitBlt(texture.dc, 0, 0, 160, 120, buffer.dc, 40, 30, SRCCOPY);
-  state.SetItemsProcessed(state.iterations() * 160 * 120);
+void BM_GdiSurfaceCopy(benchmark::State& state) {
+  const SurfaceCopy& c = kSurfaceCopies[state.range(0)];
+  state.SetLabel(c.name);
+  SurfaceDc from(c.fromW, c.fromH, c.fromFormat);
+  SurfaceDc to(c.toW, c.toH, c.toFormat);
+  for (auto _ : state) BitBlt(to.dc, 0, 0, c.w, c.h, from.dc, c.sx, c.sy, SRCCOPY);
+  state.SetItemsProcessed(state.iterations() * c.w * c.h);
 }
-BENCHMARK(BM_GdiBufferToTexture);
-
-void BM_GdiSameFormat(benchmark::State& state) {
-  SurfaceDc from(640, 480, raster::PixelFormat::R5G6B5());
-  SurfaceDc to(640, 480, raster::PixelFormat::R5G6B5());
-  for (auto _ : state) BitBlt(to.dc, 0, 0, 640, 480, from.dc, 0, 0, SRCCOPY);
-  state.SetItemsProcessed(state.iterations() * 640 * 480);
-}
-BENCHMARK(BM_GdiSameFormat);
+BENCHMARK(BM_GdiSurfaceCopy)->DenseRange(0, 2);
 
 void BM_GdiStretchPicture(benchmark::State& state) {
   const int w = 320, h = 240;
