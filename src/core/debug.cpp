@@ -5,6 +5,9 @@
 #include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
+#include <set>
+#include <string>
 
 #include "direct3d.h"
 
@@ -88,6 +91,29 @@ int DebugPrint(const char* format, ...) {
   return length;
 }
 
+namespace {
+// Texts DebugPrintOnce has sent; the music thread may print too.
+std::mutex g_onceLock;
+std::set<std::string>& SentOnce() {
+  static std::set<std::string> sent;
+  return sent;
+}
+}  // namespace
+
+int DebugPrintOnce(const char* format, ...) {
+  char buffer[kDebugPrintSize];
+  va_list args;
+  va_start(args, format);
+  const int length = FormatDebugTextV(buffer, sizeof(buffer), format, args);
+  va_end(args);
+  {
+    std::lock_guard<std::mutex> hold(g_onceLock);
+    if (!SentOnce().insert(buffer).second) return 0;
+  }
+  OutputDebugStringA(buffer);
+  return length;
+}
+
 int DebugOutput(int flags, const char* text) {
   if (g_debugOutputSwitch.load() == 0 && (flags & DEBUG_OUT_FORCE) == 0) return 0;
 
@@ -166,4 +192,6 @@ void ResetDiagnosticState() {
   g_logSwitch.store(0);
   g_firstDebugInfoWrite.store(1);
   g_firstOpenLogWrite.store(1);
+  std::lock_guard<std::mutex> hold(g_onceLock);
+  SentOnce().clear();
 }

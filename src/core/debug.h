@@ -8,6 +8,11 @@
 
 #include "win32.h"
 
+// DebugPrint that sends each distinct text once per process (until ResetDiagnosticState): for
+// reports that would otherwise repeat on every set-up or frame, such as a bad data value. Returns
+// the length sent, 0 when the text went out before.
+int DebugPrintOnce(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
 // Flags of DebugOutput (several may be combined).
 enum {
   DEBUG_OUT_FORCE = 0x1,     // output even while the debug-output switch is off
@@ -57,7 +62,7 @@ int FormatDebugText(char* buffer, size_t size, const char* format, ...)
     __attribute__((format(printf, 3, 4)));
 
 // Back to the state at load: debug output on, log switch off, both log files to be deleted by
-// their next write. For tests, which run many cases in one process.
+// their next write, no text of DebugPrintOnce sent yet. For tests, which run many cases in one process.
 void ResetDiagnosticState();
 
 // Debug windows.
