@@ -228,6 +228,44 @@ bool ReadParamInt(CPackFile* file, const char* key, int index, int& value) {
   return GetParamInt(values, key, index, value);
 }
 
+namespace {
+
+void ReportDataValue(const char* file, const std::string& entry, const std::string& value, const std::string& low,
+                     const std::string& high, const std::string& used) {
+  DebugPrintOnce("%s の %s = %s は %s 〜 %s の外です。%s を使います\n", file != nullptr ? file : "", entry.c_str(),
+                 value.c_str(), low.c_str(), high.c_str(), used.c_str());
+}
+
+std::string FloatText(float value) {
+  char text[48];
+  std::snprintf(text, sizeof text, "%g", static_cast<double>(value));
+  return text;
+}
+
+}  // namespace
+
+int CheckDataInt(int value, int low, int high, int fallback, const char* file, const std::string& entry) {
+  if (value >= low && value <= high) return value;
+  ReportDataValue(file, entry, std::to_string(value), std::to_string(low), std::to_string(high),
+                  std::to_string(fallback));
+  return fallback;
+}
+
+int BoundDataInt(int value, int low, int high, const char* file, const std::string& entry) {
+  return CheckDataInt(value, low, high, value < low ? low : high, file, entry);
+}
+
+float CheckDataFloat(float value, float low, float high, float fallback, const char* file, const std::string& entry) {
+  if (value >= low && value <= high) return value;
+  ReportDataValue(file, entry, FloatText(value), FloatText(low), FloatText(high), FloatText(fallback));
+  return fallback;
+}
+
+float BoundDataFloat(float value, float low, float high, const char* file, const std::string& entry) {
+  // Not a number is refused for the low end.
+  return CheckDataFloat(value, low, high, value > high ? high : low, file, entry);
+}
+
 const char* ReadDataString(FILE* stream, const char* key) {
   if (stream == nullptr) {
     OutputDebugStringA("ファイルポインタが無効です。\n");

@@ -53,6 +53,16 @@ bool GetParamInt(const std::vector<std::string>& values, const char* key, int in
 bool ReadParamFloat(CPackFile* file, const char* key, int index, float& value);
 bool ReadParamInt(CPackFile* file, const char* key, int index, int& value);
 
+// Numbers of the data files (the parameter file, the record files, the stage layouts) may hold
+// anything a person can type. Each is bounded where it is read to the range the game can use: a
+// value outside [low, high] becomes the nearest end of the range (Bound) or is refused for the
+// fallback, the default (Check), and the debug output names the file, the entry and the value,
+// once. Returns the value to use.
+int BoundDataInt(int value, int low, int high, const char* file, const std::string& entry);
+float BoundDataFloat(float value, float low, float high, const char* file, const std::string& entry);
+int CheckDataInt(int value, int low, int high, int fallback, const char* file, const std::string& entry);
+float CheckDataFloat(float value, float low, float high, float fallback, const char* file, const std::string& entry);
+
 // Scrambled key/value files read through ReadDataLine: the second token of the first line whose
 // first token begins with the key (null when none), or its integer (-999 when none).
 const char* ReadDataString(FILE* stream, const char* key);

@@ -1,9 +1,10 @@
 // The parameter file: key lookup (prefix and case rules, value splitting), the line helpers, the
 // value helpers of the readers, and the readers beside it (stream, scrambled key/value, table).
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 
+#include <climits>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -295,6 +296,29 @@ TEST_F(ParamTest, DataTables) {
   EXPECT_EQ(18u, values.size());
   EXPECT_EQ(0, ReadDataTable(".\\Data\\missing.txt", values, &columns, &rows));
   EXPECT_EQ(0, ReadDataTable(nullptr, values, &columns, &rows));
+}
+
+// Data values outside the usable range: the nearest end (Bound) or the default (Check), reported
+// once for each file, entry and value.
+TEST_F(ParamTest, DataValuesAreBoundedAndReportedOnce) {
+  ResetDiagnosticState();
+  SetDebugSinkForTesting(CaptureLog);
+  EXPECT_EQ(5, BoundDataInt(5, 0, 10, "f.txt", "A"));
+  EXPECT_EQ(0, BoundDataInt(INT_MIN, 0, 10, "f.txt", "A"));
+  EXPECT_EQ(10, BoundDataInt(INT_MAX, 0, 10, "f.txt", "A"));
+  EXPECT_EQ(3, CheckDataInt(-1, 0, 10, 3, "f.txt", "B"));
+  EXPECT_EQ(1.0f, BoundDataFloat(1e30f, -1.0f, 1.0f, "f.txt", "C"));
+  EXPECT_EQ(-1.0f, BoundDataFloat(NAN, -1.0f, 1.0f, "f.txt", "C"));
+  EXPECT_EQ(2.0f, CheckDataFloat(0.0f, 0.5f, 8.0f, 2.0f, "f.txt", "D"));
+  EXPECT_NE(std::string::npos, g_log.find("f.txt の A = -2147483648 は 0 〜 10 の外です。0 を使います")) << g_log;
+  EXPECT_NE(std::string::npos, g_log.find("f.txt の D = 0 は 0.5 〜 8 の外です。2 を使います")) << g_log;
+  g_log.clear();
+  // The same file, entry and value again: the value is bounded, the report not repeated.
+  EXPECT_EQ(0, BoundDataInt(INT_MIN, 0, 10, "f.txt", "A"));
+  EXPECT_EQ(3, CheckDataInt(-1, 0, 10, 3, "f.txt", "B"));
+  EXPECT_EQ("", g_log);
+  EXPECT_EQ(0, BoundDataInt(-7, 0, 10, "f.txt", "A"));
+  EXPECT_NE(std::string::npos, g_log.find("A = -7")) << g_log;
 }
 
 TEST_F(ParamTest, TabControlCoversTheParentsClientArea) {
