@@ -41,6 +41,13 @@ const char* CCharTemplateSet::GetFileName(int kind) {
   return kind >= 0 && kind < KIND_COUNT ? kTemplateFiles[kind] : nullptr;
 }
 
+int CCharTemplateSet::GetBoundedInt(int kind, CElasticRecord* record, const char* field, int low, int high) {
+  if (record == nullptr || field == nullptr) return low;
+  const std::string entry = "ID " + std::to_string(record->GetInt("ID")) + " " + field;
+  const char* file = GetFileName(kind);
+  return BoundDataInt(record->GetInt(field), low, high, file != nullptr ? file : "", entry);
+}
+
 int CCharTemplateSet::LoadAll() {
   Clear();
   RecordMap* maps[KIND_COUNT] = {&m_mapBlock, &m_mapItem, &m_mapBall, &m_mapStage};

@@ -35,6 +35,9 @@ class CCharTemplateSet {
 
   // The file each kind is read from.
   static const char* GetFileName(int kind);
+  // An integer field of a template of the kind, bounded to [low, high] (BoundDataInt: the nearest
+  // end, reported once with the kind's file, the record's ID and the field).
+  static int GetBoundedInt(int kind, CElasticRecord* record, const char* field, int low, int high);
 
   virtual ~CCharTemplateSet();
 

@@ -266,6 +266,42 @@ float BoundDataFloat(float value, float low, float high, const char* file, const
   return CheckDataFloat(value, low, high, value > high ? high : low, file, entry);
 }
 
+namespace {
+// The parameter file, named in the reports of values that come without their file.
+const char kParamFileName[] = ".\\Data\\param.txt";
+std::string ParamFileName(CPackFile* file) { return file != nullptr ? file->GetName() : kParamFileName; }
+}  // namespace
+
+bool GetParamFloatIn(const std::vector<std::string>& values, const char* key, int index, float low, float high,
+                     float& value) {
+  float read = value;
+  if (!GetParamFloat(values, key, index, read)) return false;
+  const std::string entry = values.size() > 1 ? std::string(key) + "[" + std::to_string(index) + "]" : key;
+  value = BoundDataFloat(read, low, high, kParamFileName, entry);
+  return true;
+}
+
+bool ReadParamFloatIn(CPackFile* file, const char* key, float low, float high, float& value) {
+  float read = value;
+  if (!ReadParamFloat(file, key, 0, read)) return false;
+  value = BoundDataFloat(read, low, high, ParamFileName(file).c_str(), key);
+  return true;
+}
+
+bool ReadParamIntIn(CPackFile* file, const char* key, int low, int high, int& value) {
+  int read = value;
+  if (!ReadParamInt(file, key, 0, read)) return false;
+  value = BoundDataInt(read, low, high, ParamFileName(file).c_str(), key);
+  return true;
+}
+
+bool ReadParamTime(CPackFile* file, const char* key, DWORD& value) {
+  int read = 0;
+  if (!ReadParamIntIn(file, key, 0, DATA_TIME_MAX, read)) return false;
+  value = static_cast<DWORD>(read);
+  return true;
+}
+
 const char* ReadDataString(FILE* stream, const char* key) {
   if (stream == nullptr) {
     OutputDebugStringA("ファイルポインタが無効です。\n");

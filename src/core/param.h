@@ -62,6 +62,17 @@ int BoundDataInt(int value, int low, int high, const char* file, const std::stri
 float BoundDataFloat(float value, float low, float high, const char* file, const std::string& entry);
 int CheckDataInt(int value, int low, int high, int fallback, const char* file, const std::string& entry);
 float CheckDataFloat(float value, float low, float high, float fallback, const char* file, const std::string& entry);
+// Longest time in milliseconds a data file may give: a day.
+enum { DATA_TIME_MAX = 86400000 };
+
+// GetParam*/ReadParam* whose value is then bounded to [low, high] (BoundData*, reported as the
+// key, and the value's place when the key has several). ReadParamTime reads a time in
+// milliseconds, 0 to DATA_TIME_MAX.
+bool GetParamFloatIn(const std::vector<std::string>& values, const char* key, int index, float low, float high,
+                     float& value);
+bool ReadParamFloatIn(CPackFile* file, const char* key, float low, float high, float& value);
+bool ReadParamIntIn(CPackFile* file, const char* key, int low, int high, int& value);
+bool ReadParamTime(CPackFile* file, const char* key, DWORD& value);
 
 // Scrambled key/value files read through ReadDataLine: the second token of the first line whose
 // first token begins with the key (null when none), or its integer (-999 when none).
