@@ -19,6 +19,12 @@ const char kParamFile[] = ".\\Data\\param.txt";
 const char kNeedle[] = ".\\Stage\\NeedleY64.bmp";
 const char kStuckSound[] = ".\\sound\\WallStuck.wav";
 const float kShotDrift = 2.0f;
+// The growth the data may set: at least a pixel an update, so every wire ends, and at most a cell,
+// so a wire's tip meets every block on its way.
+const float kMinSpeed = 1.0f;
+const float kMaxSpeed = 16.0f;
+// Beyond this a coordinate is far outside the grid (and too large for a cell number).
+const float kFarOutside = 1.0e6f;
 
 WIREVERTEX MakeVertex(float x, float y, float u, float v) { return WIREVERTEX{x, y, 0.0f, 0.0f, 0.0f, -1.0f, u, v}; }
 
@@ -36,8 +42,11 @@ void MakeQuad(WIREVERTEX* out, float y0, float y1, float u0, float u1, float v0,
 float ColumnLeft(int column) { return static_cast<float>(column) / 8.0f - 0.005f; }
 float ColumnRight(int column) { return static_cast<float>(column + 1) / 8.0f - 0.005f; }
 
-// The block grid's cell of a pixel coordinate, truncated toward zero.
-int CellOf(float pixel) { return static_cast<int>(pixel / 16.0f); }
+// The block grid's cell of a pixel coordinate, truncated toward zero; -1 (no cell) far outside.
+int CellOf(float pixel) {
+  if (!(pixel > -kFarOutside && pixel < kFarOutside)) return -1;
+  return static_cast<int>(pixel / 16.0f);
+}
 }  // namespace
 
 int WireCountForType(int type) {
@@ -191,11 +200,9 @@ int CWireType::Draw(LPDIRECT3DDEVICE7 device, int player) {
 int CWireType::LoadParam(LPDIRECT3DDEVICE7 /*device*/) {
   std::unique_ptr<CPackFile> file = OpenPackFile(kParamFile);
   if (file) {
-    ReadParamFloat(file.get(), "WIRE_SPEED", 0, m_fSpeed);
-    int frameTime = static_cast<int>(m_dwFrameTime);
-    if (ReadParamInt(file.get(), "WIRE_FRAME", 0, frameTime)) m_dwFrameTime = static_cast<DWORD>(frameTime);
-    int stickTime = static_cast<int>(m_dwStickTime);
-    if (ReadParamInt(file.get(), "WIRE_STICK_TIME", 0, stickTime)) m_dwStickTime = static_cast<DWORD>(stickTime);
+    ReadParamFloatIn(file.get(), "WIRE_SPEED", kMinSpeed, kMaxSpeed, m_fSpeed);
+    ReadParamTime(file.get(), "WIRE_FRAME", m_dwFrameTime);
+    ReadParamTime(file.get(), "WIRE_STICK_TIME", m_dwStickTime);
     file->Close();
   }
   Reset();
@@ -393,10 +400,13 @@ void CShotWire::CheckTipBlock(const D3DVECTOR& step) {
   CBlockSet* grid = CBlockSet::GetInstance();
   for (int i = 0; i < 2; i++) {
     if (m_bShotFinished[i]) continue;
-    float remainder = std::fabs(step.y);
+    // The cells on the shot's way, one cell apart, from its own: a shot faster than a cell an
+    // update passes no block.
+    const int probes = static_cast<int>(std::ceil(std::fabs(step.y) / 16.0f));
     const float x = m_vShot[i].x;
-    float screenY = -m_vShot[i].y;
-    while (remainder > 0.0f) {
+    const float direction = step.y < 0.0f ? -1.0f : 1.0f;
+    for (int probe = 0; probe < probes; probe++) {
+      const float screenY = -m_vShot[i].y - direction * 16.0f * static_cast<float>(probe);
       const int column = CellOf(x), row = CellOf(screenY);
       CBlock* block = grid->GetBlockAt(column, row);
       if (block && block->IsSolid()) {
@@ -405,8 +415,6 @@ void CShotWire::CheckTipBlock(const D3DVECTOR& step) {
         AfterBlockHit(block->GetState() != CBlock::STATE_WHOLE ? 1 : 0);
         break;
       }
-      screenY -= step.y;
-      remainder -= 16.0f;
     }
   }
 }
