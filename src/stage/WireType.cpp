@@ -78,8 +78,7 @@ CWireType::~CWireType() { UnregisterEffect(&m_Sparks); }
 
 void CWireType::TakeOver(CWireType* previous) {
   if (!previous || previous == this) return;
-  m_fLength = previous->m_fLength;
-  m_vBase = previous->m_vBase;
+  previous->GetRope(&m_vBase, &m_fLength);
   m_fSpeed = previous->m_fSpeed;
   m_nBodyVertices = previous->m_nBodyVertices;
   m_nFrame = previous->m_nFrame;
@@ -88,6 +87,11 @@ void CWireType::TakeOver(CWireType* previous) {
   m_dwFrameTime = previous->m_dwFrameTime;
   m_dwStickTime = previous->m_dwStickTime;
   BuildGeometry(m_fLength);
+}
+
+void CWireType::GetRope(D3DVECTOR* base, float* length) {
+  if (base) *base = m_vBase;
+  if (length) *length = m_fLength;
 }
 
 int CWireType::IsStuck(DWORD* /*stuckStart*/, int /*unused*/, int* /*stuck*/) { return 0; }
@@ -359,7 +363,7 @@ void CStickWire::AfterBlockHit(int broken) {
 
 CDoubleWire::~CDoubleWire() {}
 
-CShotWire::CShotWire() : m_bShotFinished{1, 1}, m_vShot{{0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f}} {
+CShotWire::CShotWire() : m_bShotFinished{1, 1}, m_vShot{{0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f}}, m_fRootY(0.0f) {
   std::memset(m_ShotVertices, 0, sizeof m_ShotVertices);
   BuildShots();
 }
@@ -368,7 +372,30 @@ CShotWire::~CShotWire() {}
 
 float CShotWire::GetSpeed() { return m_fSpeed * 3.0f; }
 
+void CShotWire::TakeOver(CWireType* previous) {
+  if (!previous || previous == this) return;
+  CWireType::TakeOver(previous);
+  // The shots fly on from the wire's tip, where its head was; the wire's own geometry is the
+  // head alone, which follows the shots.
+  m_fRootY = m_vBase.y;
+  const D3DVECTOR tip = {m_vBase.x, m_vBase.y + m_fLength, 0.0f};
+  for (int i = 0; i < 2; i++) {
+    m_vShot[i] = tip;
+    m_bShotFinished[i] = m_bFinished;
+  }
+  m_vBase = tip;
+  BuildGeometry(0.0f);
+  BuildShots();
+}
+
+void CShotWire::GetRope(D3DVECTOR* base, float* length) {
+  const D3DVECTOR& head = !m_bShotFinished[0] ? m_vShot[0] : m_vShot[1];
+  if (base) *base = D3DVECTOR{head.x, m_fRootY, 0.0f};
+  if (length) *length = head.y - m_fRootY;
+}
+
 void CShotWire::Launch(float x, float y) {
+  m_fRootY = y;
   CWireType::Launch(x, y + static_cast<float>(HEAD));
   for (int i = 0; i < 2; i++) {
     m_vShot[i] = m_vBase;

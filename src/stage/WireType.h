@@ -39,6 +39,9 @@ class CWireType {
 
   // Continues the previous type's wire: length, base, speed, frame, timers and state.
   virtual void TakeOver(CWireType* previous);
+  // The wire as a rope from its base up to its tip (the top of its head), which another type
+  // continues: the base and the length.
+  virtual void GetRope(D3DVECTOR* base, float* length);
   // The stuck state: 0 for types that do not stick (the outputs are left alone).
   virtual int IsStuck(DWORD* stuckStart, int unused, int* stuck);
   virtual CSprite* GetBitmap();
@@ -165,6 +168,11 @@ class CShotWire : public CWireType {
 
   CShotWire();
   ~CShotWire() override;
+  // Continues another type's wire as two shots flying on from its tip.
+  void TakeOver(CWireType* previous) override;
+  // A rope from the height the shots were fired from (or the wire they continue hung from) up to
+  // the shot the head follows.
+  void GetRope(D3DVECTOR* base, float* length) override;
   int GetType() override { return 3; }
   CSprite* GetBitmap() override { return &s_Bitmap; }
   int HitBall(CBall* ball) override;
@@ -187,6 +195,8 @@ class CShotWire : public CWireType {
   // The two shots' finished flags (the words where the stick wire keeps its stuck state).
   int m_bShotFinished[2];
   D3DVECTOR m_vShot[2];
+  // The height a rope of another type hangs down to when it continues the shots.
+  float m_fRootY;
   WIREVERTEX m_ShotVertices[2][4];
 
  private:

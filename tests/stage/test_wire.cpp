@@ -297,6 +297,42 @@ TEST_F(WireTest, ChangingTheTypeKeepsAWireInFlight) {
   EXPECT_EQ(14, RunUntilIdle(wire, 30));  // 19 updates after it stuck
 }
 
+// Every change of type in flight: the wire goes on from the same tip (the top of its head) at the
+// new type's speed, a rope from the feet, shots from the tip, and ends at the ceiling.
+TEST_F(WireTest, EveryChangeOfTypeInFlightKeepsTheWireFlyingFromItsTip) {
+  AddFrame();
+  SetupBlocks();
+  // The head's top and its x: a rope's tip, or the shot the head follows.
+  auto head = [](CWire* wire) {
+    CWireType* type = wire->GetCurrent();
+    if (type->GetType() == 3) return static_cast<CShotWire*>(type)->GetShot(0);
+    return D3DVECTOR{type->GetBase().x, type->GetBase().y + type->GetLength(), 0.0f};
+  };
+  for (int from = 0; from < 4; from++) {
+    for (int to = 0; to < 4; to++) {
+      if (from == to) continue;
+      SCOPED_TRACE(testing::Message() << "type " << from << " to " << to);
+      CWire* wire = MakeWire(from);
+      wire->Launch(320.0f, kFeet);
+      for (int i = 0; i < 10; i++) UpdateWires();
+      const D3DVECTOR before = head(wire);
+      wire->ChangeType(to);
+      ASSERT_FALSE(wire->IsIdle());
+      EXPECT_FLOAT_EQ(before.x, head(wire).x);
+      EXPECT_FLOAT_EQ(before.y, head(wire).y);
+      if (to != 3) {
+        EXPECT_FLOAT_EQ(kFeet, wire->GetCurrent()->GetBase().y);
+      }
+      UpdateWires();
+      ASSERT_FALSE(wire->IsIdle());
+      EXPECT_FLOAT_EQ(before.y + (to == 3 ? 15.0f : 5.0f), head(wire).y);
+      EXPECT_LE(RunUntilIdle(wire, 100), 100);
+      EXPECT_GT(head(wire).y, -32.0f - 16.0f);
+      wire->End();
+    }
+  }
+}
+
 TEST_F(WireTest, APlainTypeDoesNotInheritAnOldStuckState) {
   AddFrame();
   SetupBlocks();
