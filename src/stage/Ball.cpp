@@ -37,6 +37,20 @@ const int kGridColumns = 40;
 const int kGridRows = 24;
 const int kCell = 16;
 const int kFloorRow = 22;
+
+// What the data may set: the launch speed and the floor bounces keep a ball within a cell per
+// update, the gravity under 1 pixel per update (a ball dropped from the top meets the floor at
+// under 27 pixels an update), the spin under a radian per update, the SIZE within twice the
+// biggest ball of the game (and large enough to see and to hit), the angle within a turn and the
+// points within the six-digit score.
+const float kMaxSpeed = 16.0f;
+const float kMaxGravity = 1.0f;
+const float kMaxSpin = 1.0f;
+const int kMinSize = 4;
+const int kMaxSize = 160;
+const int kMaxAngle = 360;
+const int kMaxPoint = 999999;
+const int kBallKind = CCharTemplateSet::KIND_BALL;
 }  // namespace
 
 CBall::CBall()
@@ -88,14 +102,14 @@ int CBall::Setup(LPDIRECT3DDEVICE7 device) {
 void CBall::ReadParams() {
   std::unique_ptr<CPackFile> file = OpenPackFile(kParamFile);
   if (!file) return;
-  ReadParamFloat(file.get(), "BALL_INIT_SPEED", 0, m_fInitSpeed);
-  ReadParamFloat(file.get(), "BALL_GRAVITY", 0, m_fGravity);
-  ReadParamFloat(file.get(), "BALL_ROTATE", 0, m_fRotateFactor);
+  ReadParamFloatIn(file.get(), "BALL_INIT_SPEED", 0.0f, kMaxSpeed, m_fInitSpeed);
+  ReadParamFloatIn(file.get(), "BALL_GRAVITY", 0.0f, kMaxGravity, m_fGravity);
+  ReadParamFloatIn(file.get(), "BALL_ROTATE", -kMaxSpin, kMaxSpin, m_fRotateFactor);
   // Fewer than four values: the sizes without a value keep their defaults.
   std::vector<std::string> limits;
   ReadParamValues(file.get(), "BALL_LIMIT", limits);
-  for (int i = 0; i < 4; i++) GetParamFloat(limits, "BALL_LIMIT", i, m_fLimit[i]);
-  if (!ReadParamFloat(file.get(), "BALL_BOUND_LIMIT", 0, m_fBoundLimit)) m_fBoundLimit = m_fGravity;
+  for (int i = 0; i < 4; i++) GetParamFloatIn(limits, "BALL_LIMIT", i, 0.0f, kMaxSpeed, m_fLimit[i]);
+  if (!ReadParamFloatIn(file.get(), "BALL_BOUND_LIMIT", 0.0f, kMaxGravity, m_fBoundLimit)) m_fBoundLimit = m_fGravity;
   file->Close();
 }
 
@@ -107,14 +121,17 @@ int CBall::MakeSprite(LPDIRECT3DDEVICE7 device, int number) {
   }
   DWORD width = 0, height = 0;
   GetSurfaceSize(surface, &width, &height);
-  const LONG left = static_cast<LONG>(((number - 1) % CELLS_PER_ROW) * CELL_SIZE);
-  const LONG top = static_cast<LONG>(((number - 1) / CELLS_PER_ROW) * CELL_SIZE);
-  // A cell outside the picture would make a bad texture rectangle.
-  if (number < 1 || left + CELL_SIZE > static_cast<LONG>(width) || top + CELL_SIZE > static_cast<LONG>(height)) {
+  // A cell outside the picture would make a bad texture rectangle. The number is compared in cells
+  // first, so no arithmetic runs on a number that names no cell.
+  const bool inPicture = number >= 1 && (number - 1) / CELLS_PER_ROW < static_cast<int>(height / CELL_SIZE) &&
+                         (number - 1) % CELLS_PER_ROW < static_cast<int>(width / CELL_SIZE);
+  if (!inPicture) {
     DebugPrint("CBall::Setup() : ID = %d NUMBER = %d は %s のセルにありません\n", m_nID, number, kBallBitmap);
     surface->Release();
     return 0;
   }
+  const LONG left = static_cast<LONG>(((number - 1) % CELLS_PER_ROW) * CELL_SIZE);
+  const LONG top = static_cast<LONG>(((number - 1) / CELLS_PER_ROW) * CELL_SIZE);
   RECT cell = {left, top, left + CELL_SIZE, top + CELL_SIZE};
   const int made = m_Sprite.CreateFromSurface(device, surface, &cell);
   surface->Release();
@@ -195,8 +212,11 @@ int CBall::SetupNode(LPDIRECT3DDEVICE7 device, std::vector<int>& path) {
   }
   path.pop_back();
 
-  m_fScale = static_cast<float>(record->GetInt("SIZE")) / GetBaseSize();
-  m_fAngle = static_cast<float>(record->GetInt("INIT_ANGLE")) / 180.0f * 3.14f;
+  m_fScale = static_cast<float>(CCharTemplateSet::GetBoundedInt(kBallKind, record, "SIZE", kMinSize, kMaxSize)) /
+             GetBaseSize();
+  m_fAngle =
+      static_cast<float>(CCharTemplateSet::GetBoundedInt(kBallKind, record, "INIT_ANGLE", -kMaxAngle, kMaxAngle)) /
+      180.0f * 3.14f;
 
   m_nItemID = record->GetInt("ITEM_ID");
   delete m_pItem;
@@ -218,7 +238,7 @@ int CBall::SetupNode(LPDIRECT3DDEVICE7 device, std::vector<int>& path) {
     }
   }
 
-  m_PointDisplay.Set(record->GetInt("POINT"));
+  m_PointDisplay.Set(CCharTemplateSet::GetBoundedInt(kBallKind, record, "POINT", 0, kMaxPoint));
   m_strWave = record->GetString("WAVE");
 
   SetupBombEffect(device);
@@ -343,8 +363,9 @@ void CBall::CollectBlocks(const D3DVECTOR& centre, std::vector<CBlock*>& blocks)
   const int right = static_cast<int>(x + r);
   const int bottom = static_cast<int>(sy + r + 1.0f);
   CBlockSet* grid = CBlockSet::GetInstance();
-  for (int row = top / kCell; row <= (bottom - 1) / kCell && row < kGridRows; row++) {
-    for (int column = left / kCell; column <= (right - 1) / kCell && column < kGridColumns; column++) {
+  // Only the grid's cells: a rectangle reaching past the field's edge starts at its first cell.
+  for (int row = std::max(0, top / kCell); row <= (bottom - 1) / kCell && row < kGridRows; row++) {
+    for (int column = std::max(0, left / kCell); column <= (right - 1) / kCell && column < kGridColumns; column++) {
       CBlock* block = grid->GetBlockAt(column, row);
       if (block) blocks.push_back(block);
     }
