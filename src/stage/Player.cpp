@@ -25,6 +25,15 @@ const char kLaunchSound[] = ".\\sound\\WireLaunch.wav";
 const char kExtendSound[] = ".\\sound\\Extend1up.wav";
 const char* const kClearSounds[CPlayer::PLAYER_COUNT] = {".\\sound\\1pStageClear.wav", ".\\sound\\2pStageClear.wav"};
 
+// What the data may set: a walk of at most a cell an update (so no wall is walked through), a
+// fall gravity of at most a cell an update, and a walk frame at most the field's width.
+const float kMaxSpeed = 16.0f;
+const float kMaxGravity = 16.0f;
+const float kMinFrameDistance = 0.5f;
+const float kMaxFrameDistance = 640.0f;
+// Rows a step may cross: the whole grid.
+const int kGridRows = 24;
+
 // The launch rings lie tilted back, so they open like a flat halo at the head.
 const float kLaunchRingTilt = 1.0466667f;
 
@@ -80,23 +89,20 @@ int CPlayer::Init(int playerNumber) {
 void CPlayer::ReadParameters() {
   CPackFileHolder file;
   if (!pack_fopen(&file, kParamFile)) return;
-  int value = 0;
-  if (ReadParamInt(&file, "PLAYER_REV_GLIM", 0, value)) m_dwInvulnerableTime = static_cast<DWORD>(value);
-  if (ReadParamInt(&file, "PLAYER_GLIM_BLANK", 0, value)) m_dwBlinkInterval = static_cast<DWORD>(value);
-  if (ReadParamFloat(&file, "PLAYER_SPEED", 0, m_fSpeed)) m_fWalkSpeed = m_fSpeed;
+  ReadParamTime(&file, "PLAYER_REV_GLIM", m_dwInvulnerableTime);
+  ReadParamTime(&file, "PLAYER_GLIM_BLANK", m_dwBlinkInterval);
+  if (ReadParamFloatIn(&file, "PLAYER_SPEED", 0.0f, kMaxSpeed, m_fSpeed)) m_fWalkSpeed = m_fSpeed;
   ReadParamInt(&file, "PLAYER_VALID", 0, m_bValid);
-  if (ReadParamInt(&file, "WIRE_DELAY", 0, value)) m_dwWireDelay = static_cast<DWORD>(value);
+  ReadParamTime(&file, "WIRE_DELAY", m_dwWireDelay);
   float distance = m_fFrameDistance;
   if (ReadParamFloat(&file, "PLAYER_NEXT_FRAME_DIST", 0, distance)) {
     // A walk frame needs some distance, or the walk would never leave its step.
-    if (distance > 0.0f)
-      m_fFrameDistance = distance;
-    else
-      DebugPrint("warning : PLAYER_NEXT_FRAME_DIST %f は正の値ではありません（%f を使います）\n", distance,
-                 m_fFrameDistance);
+    m_fFrameDistance = CheckDataFloat(distance, kMinFrameDistance, kMaxFrameDistance, m_fFrameDistance,
+                                      file.GetName().c_str(), "PLAYER_NEXT_FRAME_DIST");
   }
-  ReadParamFloat(&file, "PLAYER_GRAVITY", 0, m_fGravity);
-  if (ReadParamInt(&file, "GATE_INVALID_TIME", 0, value)) m_gateLock.SetDuration(static_cast<DWORD>(value));
+  ReadParamFloatIn(&file, "PLAYER_GRAVITY", 0.0f, kMaxGravity, m_fGravity);
+  DWORD gateLock = 0;
+  if (ReadParamTime(&file, "GATE_INVALID_TIME", gateLock)) m_gateLock.SetDuration(gateLock);
   pack_fclose(&file);
 }
 
@@ -286,7 +292,8 @@ void CPlayer::ClipMoveY(D3DVECTOR* step) {
   const LONG dy = static_cast<LONG>(step->y);
   r.top += dy;
   r.bottom += dy;
-  const int n = static_cast<int>(std::fabs(step->y) / 16.0f) + 1;
+  // The rows the step crosses, never more than the grid has.
+  const int n = static_cast<int>(std::fmin(std::fabs(step->y) / 16.0f, static_cast<float>(kGridRows))) + 1;
   const bool falling = step->y > 0.0f;
   const int startRow = static_cast<int>((falling ? r.bottom : r.top) / 16);
   CBlockSet* grid = CBlockSet::GetInstance();
