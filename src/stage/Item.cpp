@@ -1,14 +1,15 @@
 #include "stage/Item.h"
 
 #include <cassert>
+#include <cmath>
 
 #include "core/CharTemplateSet.h"
 #include "core/ElasticRecord.h"
 #include "core/debug.h"
 #include "core/param.h"
-#include "graphics/util_surface.h"
 #include "effect/VPXEffect.h"
 #include "graphics/Sprite.h"
+#include "graphics/util_surface.h"
 #include "pack/pelkfile.h"
 #include "sound/sound.h"
 #include "stage/Block.h"
@@ -26,6 +27,16 @@ const char kParamFile[] = ".\\Data\\param.txt";
 const char kDoubleWireSound[] = ".\\sound\\GetDoubleWire.wav";
 const char kSpeedUpSound[] = ".\\sound\\GetSpeedUp.wav";
 const char kBurgerSound[] = ".\\sound\\GetVobBurger.wav";
+
+// What the data may set: a fall gravity under a pixel an update, a falling item never faster than a
+// cell an update (so it lands on every ledge), an icon at most four times its size, a walk of at
+// most a cell an update, a burger's points within the six-digit score.
+const float kMaxGravity = 1.0f;
+const float kMaxFallSpeed = 16.0f;
+const float kMaxIconScale = 4.0f;
+const float kMaxWalkSpeed = 16.0f;
+const int kMaxPoints = 999999;
+const int kItemKind = CCharTemplateSet::KIND_ITEM;
 
 // a = a x b (row vectors: a applies first).
 void Then(D3DMATRIX& a, const D3DMATRIX& b) {
@@ -132,7 +143,9 @@ CItem* CItem::Create(int id) {
     case KIND_JUMP: item = new CItemJump(); break;
     case KIND_SPEED_UP: item = new CItemSpeedUp(); break;
     case KIND_BALL_BURST: item = new CItemBallBurst(); break;
-    case KIND_BURGER: item = new CItemBurger(record->GetInt("PARAM")); break;
+    case KIND_BURGER:
+      item = new CItemBurger(CCharTemplateSet::GetBoundedInt(kItemKind, record, "PARAM", 0, kMaxPoints));
+      break;
     default:
       DebugPrint("アイテム番号 %d はみつかりません。\n", number);
       return nullptr;
@@ -144,16 +157,15 @@ CItem* CItem::Create(int id) {
 int CItem::Setup(LPDIRECT3DDEVICE7 /*device*/) {
   CPackFileHolder file;
   if (pack_fopen(&file, kParamFile)) {
-    int value = 0;
-    if (ReadParamInt(&file, "ITEM_VALID_TIME", 0, value)) m_dwValidTime = static_cast<DWORD>(value);
-    if (ReadParamInt(&file, "ITEM_GLIM_TIME", 0, value)) m_dwBlinkTime = static_cast<DWORD>(value);
-    if (ReadParamInt(&file, "ITEM_GLIM_BLANK", 0, value)) m_dwBlinkInterval = static_cast<DWORD>(value);
-    ReadParamFloat(&file, "ITEM_GRAVITY", 0, m_fGravity);
-    ReadParamFloat(&file, "ITEM_ICON_SCALE", 0, m_fCockpitScale);
+    ReadParamTime(&file, "ITEM_VALID_TIME", m_dwValidTime);
+    ReadParamTime(&file, "ITEM_GLIM_TIME", m_dwBlinkTime);
+    ReadParamTime(&file, "ITEM_GLIM_BLANK", m_dwBlinkInterval);
+    ReadParamFloatIn(&file, "ITEM_GRAVITY", 0.0f, kMaxGravity, m_fGravity);
+    ReadParamFloatIn(&file, "ITEM_ICON_SCALE", 0.0f, kMaxIconScale, m_fCockpitScale);
     // The first value is the players' own walk speed; the second, when there is one, the speed-up's.
     std::vector<std::string> speeds;
     ReadParamValues(&file, "PLAYER_SPEED", speeds);
-    if (speeds.size() >= 2) GetParamFloat(speeds, "PLAYER_SPEED", 1, m_fWalkSpeed);
+    if (speeds.size() >= 2) GetParamFloatIn(speeds, "PLAYER_SPEED", 1, 0.0f, kMaxWalkSpeed, m_fWalkSpeed);
     pack_fclose(&file);
   }
   CElasticRecord* record = CCharTemplateSet::GetInstance()->GetItemTemplate(m_nItemID);
@@ -161,7 +173,8 @@ int CItem::Setup(LPDIRECT3DDEVICE7 /*device*/) {
     DebugPrint("CItem::Setup() : ＩＤがセットされていません\n");
     return 0;
   }
-  m_nIconBase = record->GetInt("NUMBER");
+  // The icon and the one after it (the blink's other picture) are on the sheet.
+  m_nIconBase = CCharTemplateSet::GetBoundedInt(kItemKind, record, "NUMBER", 0, ICON_COUNT - 2);
   m_nIcon = m_nIconBase;
   return 1;
 }
@@ -223,7 +236,7 @@ void CItem::Fall() {
     }
   }
   m_vPosition.y += step.y;
-  m_fFallSpeed += m_fGravity;
+  m_fFallSpeed = std::fmin(m_fFallSpeed + m_fGravity, kMaxFallSpeed);
 }
 
 void CItem::Remove() {
