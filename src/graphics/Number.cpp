@@ -1,13 +1,15 @@
 #include "graphics/Number.h"
 
+#include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 
 #include "core/debug.h"
 #include "core/timer.h"
-#include "graphics/util_surface.h"
-#include "d3dx.h"
 #include "core/vpxmath.h"  // the shared identity, translation and scale matrices
+#include "d3dx.h"
+#include "graphics/util_surface.h"
 
 CSprite CNumber::s_digits[CNumber::DIGIT_COUNT];
 CSprite CNumber::s_separator;
@@ -64,7 +66,11 @@ void CNumber::Set(int v) {
   m_text = Format(m_digits, v);
 }
 
-void CNumber::Add(int d) { Set(m_value + d); }
+void CNumber::Add(int d) {
+  // A sum beyond an int stays at its end rather than wrap to the other sign.
+  const long long sum = static_cast<long long>(m_value) + d;
+  Set(static_cast<int>(std::max<long long>(INT_MIN, std::min<long long>(INT_MAX, sum))));
+}
 
 void CNumber::SetDigits(int n) {
   if (n > MAX_DIGITS) {
