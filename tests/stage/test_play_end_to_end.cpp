@@ -11,8 +11,11 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <regex>
 #include <set>
+#include <sstream>
 #include <string>
 
 #include "app_test_util.h"
@@ -24,23 +27,21 @@ std::string WorkFolder() {
   return getcwd(buffer, sizeof buffer) ? std::string(buffer) : std::string(".");
 }
 
-std::string GameFolder() {
-  const std::string exe = VZ_GAME_EXECUTABLE;
-  return exe.substr(0, exe.find_last_of('/'));
-}
+std::string GameFolder(const std::string& exe = VZ_GAME_EXECUTABLE) { return exe.substr(0, exe.find_last_of('/')); }
 
 // Runs the game with the script on the dummy drivers; kills it after the limit (a hang fails the
 // test instead of blocking it). Answers the exit code, -1 when it did not exit by itself.
-int RunGame(const std::string& script, int limitSeconds, std::string* errors) {
+int RunGame(const std::string& script, int limitSeconds, std::string* errors,
+            const std::string& exe = VZ_GAME_EXECUTABLE) {
   const std::string errFile = WorkFolder() + "/game_stderr.txt";
   const pid_t child = fork();
   if (child == 0) {
-    if (chdir(GameFolder().c_str()) != 0) _exit(124);
+    if (chdir(GameFolder(exe).c_str()) != 0) _exit(124);
     setenv("SDL_VIDEODRIVER", "dummy", 1);
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     setenv("VZ_TEST_SCRIPT", script.c_str(), 1);
     if (!std::freopen(errFile.c_str(), "w", stderr)) _exit(125);
-    execl(VZ_GAME_EXECUTABLE, VZ_GAME_EXECUTABLE, static_cast<char*>(nullptr));
+    execl(exe.c_str(), exe.c_str(), static_cast<char*>(nullptr));
     _exit(126);
   }
   if (child < 0) return -1;
@@ -122,6 +123,26 @@ int ReadDigit(const apptest::Picture& capture, int left, int top, int right, int
   return best;
 }
 
+// The script of the run into stage 1: captures of the READY banner and of play, Esc at 20 s.
+void WriteStageOneScript(const std::string& script, const std::string& ready, const std::string& play) {
+  // Game time: the caution screen ends at about 6.3 s, the logo at about 9.2 s; the title's
+  // menu stands on 1P; stage 1's READY banner shows from about 13 s to 15 s.
+  std::ofstream out(script);
+  out << "# caution, logo, title intro skipped, 1P, stage 1 played by keys, Esc\n";
+  out << "clock frames\n";
+  out << "6000 key Space 200\n";
+  out << "7500 key Space 200\n";
+  out << "9700 key Space 200\n";
+  out << "12500 key Space 200\n";
+  out << "14000 capture " << ready << "\n";
+  out << "16000 capture " << play << "\n";
+  out << "16500 key Right 700\n";
+  out << "17300 key Space 100\n";
+  out << "18000 key Left 500\n";
+  out << "18700 key Space 100\n";
+  out << "20000 key Escape\n";
+}
+
 TEST(PlayEndToEndTest, TheGameGoesFromTheCautionScreenIntoStageOneAndEscEndsItWithZero) {
   apptest::Picture banner, name, digits;
   ASSERT_TRUE(apptest::ReadBmp(GameFolder() + "/Stage/StageStart.bmp", &banner)) << "the game content is missing";
@@ -132,24 +153,7 @@ TEST(PlayEndToEndTest, TheGameGoesFromTheCautionScreenIntoStageOneAndEscEndsItWi
   const std::string ready = work + "/stage_ready.bmp", play = work + "/stage_play.bmp";
   std::remove(ready.c_str());
   std::remove(play.c_str());
-  {
-    // Game time: the caution screen ends at about 6.3 s, the logo at about 9.2 s; the title's
-    // menu stands on 1P; stage 1's READY banner shows from about 13 s to 15 s.
-    std::ofstream out(script);
-    out << "# caution, logo, title intro skipped, 1P, stage 1 played by keys, Esc\n";
-    out << "clock frames\n";
-    out << "6000 key Space 200\n";
-    out << "7500 key Space 200\n";
-    out << "9700 key Space 200\n";
-    out << "12500 key Space 200\n";
-    out << "14000 capture " << ready << "\n";
-    out << "16000 capture " << play << "\n";
-    out << "16500 key Right 700\n";
-    out << "17300 key Space 100\n";
-    out << "18000 key Left 500\n";
-    out << "18700 key Space 100\n";
-    out << "20000 key Escape\n";
-  }
+  WriteStageOneScript(script, ready, play);
   std::string errors;
   // Script times are game time; a sanitizer build draws its frames several times slower.
   const int code = RunGame(script, 240, &errors);
@@ -166,6 +170,55 @@ TEST(PlayEndToEndTest, TheGameGoesFromTheCautionScreenIntoStageOneAndEscEndsItWi
   // The lives: "03" beside the 1P panel.
   EXPECT_EQ(0, ReadDigit(shot, 104, 450, 134, 480, digits, 28));
   EXPECT_EQ(3, ReadDigit(shot, 134, 450, 164, 480, digits, 28));
+}
+
+// The same run in a copy of the game whose data asks for absurd numbers: wires of 10^9 pixels an
+// update and balls of SIZE 1000000. The game bounds both, goes into stage 1, plays and ends on Esc.
+TEST(PlayEndToEndTest, WithAbsurdNumbersInItsDataTheGameStillPlaysStageOneAndEndsWithZero) {
+  namespace fs = std::filesystem;
+  apptest::Picture banner;
+  ASSERT_TRUE(apptest::ReadBmp(GameFolder() + "/Stage/StageStart.bmp", &banner)) << "the game content is missing";
+  const fs::path game = GameFolder(), copy = fs::path(WorkFolder()) / "absurd_game";
+  std::error_code ec;
+  fs::remove_all(copy, ec);
+  fs::create_directories(copy / "Data");
+  // The program runs from its own folder: a copy of it, the game's folders linked, its data copied.
+  for (const auto& entry : fs::directory_iterator(game)) {
+    const fs::path name = entry.path().filename();
+    if (name == "Data") continue;
+    if (name == fs::path(VZ_GAME_EXECUTABLE).filename())
+      fs::copy_file(entry.path(), copy / name);
+    else
+      fs::create_symlink(entry.path(), copy / name);
+  }
+  for (const auto& entry : fs::directory_iterator(game / "Data"))
+    fs::copy_file(entry.path(), copy / "Data" / entry.path().filename());
+  auto rewrite = [&](const std::string& name, const std::regex& pattern, const std::string& with) {
+    std::ifstream in(copy / "Data" / name, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    in.close();
+    std::ofstream(copy / "Data" / name, std::ios::binary | std::ios::trunc)
+        << std::regex_replace(text.str(), pattern, with);
+  };
+  rewrite("param.txt", std::regex("WIRE_SPEED [^\r\n]*"), "WIRE_SPEED 1000000000");
+  // SIZE is the third value of a ball record.
+  rewrite("ball.txt", std::regex("(DATA [^,]*,[^,]*,) *[0-9]+,"), "$1 1000000,");
+
+  const std::string work = WorkFolder();
+  const std::string script = work + "/absurd_script.txt";
+  const std::string ready = work + "/absurd_ready.bmp", play = work + "/absurd_play.bmp";
+  std::remove(ready.c_str());
+  std::remove(play.c_str());
+  WriteStageOneScript(script, ready, play);
+  std::string errors;
+  const int code = RunGame(script, 240, &errors, (copy / fs::path(VZ_GAME_EXECUTABLE).filename()).string());
+  ASSERT_EQ(0, code) << "the game did not end with 0\n" << errors;
+  apptest::Picture shot;
+  ASSERT_TRUE(apptest::ReadBmp(ready, &shot)) << errors;
+  EXPECT_GT(Coverage(banner, shot), 0.8) << "the READY banner was not on screen";
+  ASSERT_TRUE(apptest::ReadBmp(play, &shot)) << errors;
+  fs::remove_all(copy, ec);
 }
 
 }  // namespace
