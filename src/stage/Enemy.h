@@ -3,8 +3,9 @@
 // and turns ten loops, CHermit (1) creeps along the top and drops on a player, CWalkEnemy (2)
 // walks the blocks and turns at walls.
 //
-// The stage makes enemies only from enemy templates, and the record files hold none, so in play no
-// enemy is ever created; the classes are complete all the same.
+// Nothing brings an enemy into a stage: the stage makes enemies only from enemy templates, the
+// template set has no enemy table (its lookup answers none for every ID), and nothing starts an
+// enemy. The classes are complete all the same.
 #pragma once
 
 #include <vector>
