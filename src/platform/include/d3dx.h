@@ -7,7 +7,7 @@
 // A D3DMATRIX that can be used wherever one is expected.
 struct D3DXMATRIX : public D3DMATRIX {
   D3DXMATRIX() : D3DMATRIX() {}
-  D3DXMATRIX(const D3DMATRIX& m) : D3DMATRIX(m) {}  // NOLINT: converts like the original
+  D3DXMATRIX(const D3DMATRIX& m) : D3DMATRIX(m) {}  // NOLINT: converts implicitly, as the D3DX matrix type does
   D3DVALUE& operator()(UINT row, UINT col) { return (&_11)[row * 4 + col]; }
   D3DVALUE operator()(UINT row, UINT col) const { return (&_11)[row * 4 + col]; }
 };
