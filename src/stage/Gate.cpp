@@ -1,6 +1,8 @@
 // Gates (see Gate.h).
 #include "stage/Gate.h"
 
+#include <algorithm>
+
 #include "core/debug.h"
 #include "core/timer.h"
 #include "graphics/util_surface.h"
@@ -17,8 +19,10 @@ CGate::~CGate() { Release(); }
 
 void CGate::Init(int slot, int x, int y) {
   m_nSlot = slot;
-  m_nX = x;
-  m_nY = y;
+  // The gate stands on a cell of the field (cell x = x + 2 in 0-39, cell y = 22 - y in 0-23): its
+  // cell, rectangle and picture are worked out from these without leaving the int range.
+  m_nX = std::clamp(x, static_cast<int>(MIN_X), static_cast<int>(MAX_X));
+  m_nY = std::clamp(y, static_cast<int>(MIN_Y), static_cast<int>(MAX_Y));
   m_pPartner = nullptr;
 }
 

@@ -14,6 +14,8 @@ class CPlayer;
 class CGate {
  public:
   enum { SLOT_COUNT = 4, WIDTH = 64, HEIGHT = 80 };
+  // Positions whose cells lie in the 40 x 24 cells of the field.
+  enum { MIN_X = -2, MAX_X = 37, MIN_Y = -1, MAX_Y = 22 };
 
   CGate();
   virtual ~CGate();
@@ -24,7 +26,8 @@ class CGate {
   // Whether a slot names a gate letter (0-3, A-D).
   static bool IsValidSlot(int slot) { return slot >= 0 && slot < SLOT_COUNT; }
 
-  // Stores the slot and the layout position and clears the partner.
+  // Stores the slot and the layout position and clears the partner. A position outside the field
+  // is brought to its nearest cell.
   void Init(int slot, int x, int y);
   // Cuts the slot's picture from the gate bitmap. 0 when the bitmap or the surface cannot be made
   // or the slot is not 0-3.

@@ -217,8 +217,10 @@ int CStage::CreateObject(const CLocateEntry& entry) {
       break;
     }
     case CLocateEntry::KIND_BALL: {
-      const int cellX = entry.nX + 2;
-      const int cellY = 22 - entry.nY;
+      // The layout reader keeps objects on the grid (and reports what it moved); an entry made
+      // elsewhere is kept there too, so no position leaves the field.
+      const int cellX = CStageLocate::ClampObjectX(entry.nX) + 2;
+      const int cellY = 22 - CStageLocate::ClampObjectY(entry.nY);
       const float px = static_cast<float>((cellX - 1) * 16 + 8);
       float py = static_cast<float>(cellY);
       switch ((entry.nID / 100) % 10) {
@@ -245,8 +247,8 @@ int CStage::CreateObject(const CLocateEntry& entry) {
     case CLocateEntry::KIND_PLAYER1:
     case CLocateEntry::KIND_PLAYER2: {
       const int number = entry.nKind == CLocateEntry::KIND_PLAYER1 ? 0 : 1;
-      const int cellX = (entry.nX - 1) + 2;
-      const int cellY = 22 - entry.nY;
+      const int cellX = (CStageLocate::ClampObjectX(entry.nX) - 1) + 2;
+      const int cellY = 22 - CStageLocate::ClampObjectY(entry.nY);
       CPlayer* player = new CPlayer();
       player->Init(number);
       player->SetStartPosition(static_cast<float>((cellX - 1) * 16 + 24), static_cast<float>(-(cellY - 1) * 16));
@@ -260,7 +262,7 @@ int CStage::CreateObject(const CLocateEntry& entry) {
         break;
       }
       CGate* gate = new CGate();
-      gate->Init(entry.nID, entry.nX - 1, entry.nY);
+      gate->Init(entry.nID, CStageLocate::ClampObjectX(entry.nX) - 1, CStageLocate::ClampObjectY(entry.nY));
       CGate** slot = m_pGates[entry.nID];
       delete slot[1];
       slot[1] = slot[0];

@@ -40,8 +40,17 @@ std::vector<std::string> SplitValues(const char* p) {
   return values;
 }
 
-// A decimal integer; text without a number gives 0.
-int ToInt(const std::string& text) { return static_cast<int>(std::strtol(text.c_str(), nullptr, 10)); }
+// The entry of an object line's value in a report: "12 行目 #BallB2 の x".
+std::string ValueEntry(int lineNumber, const std::string& keyword, const char* what) {
+  return std::to_string(lineNumber) + " 行目 #" + keyword + " の " + what;
+}
+
+// A value of an object line as a decimal integer (a number beyond the int range gives the nearest
+// int, text without a number 0), brought into [low, high]; a value outside is reported once.
+int ReadBoundedValue(const std::string& text, int low, int high, const char* name, int lineNumber,
+                     const std::string& keyword, const char* what) {
+  return BoundDataInt(ParamTextToInt(text), low, high, name, ValueEntry(lineNumber, keyword, what));
+}
 
 bool StartsWith(const std::string& text, const char* prefix) {
   return text.compare(0, std::strlen(prefix), prefix) == 0;
@@ -112,7 +121,7 @@ int CStageLocate::LoadFromText(const std::string& text, const char* name) {
   }
 
   // Object pass.
-  for (const auto& line : lines) ReadObjectLine(line.second.c_str(), line.first);
+  for (const auto& line : lines) ReadObjectLine(line.second.c_str(), line.first, name);
 
   // Grid pass: every row of the grid and the floor row start with the two frame columns.
   for (int y = GRID_TOP; y <= GRID_BOTTOM + 1; ++y) {
@@ -133,7 +142,7 @@ int CStageLocate::LoadFromText(const std::string& text, const char* name) {
   return 1;
 }
 
-void CStageLocate::ReadObjectLine(const char* line, int lineNumber) {
+void CStageLocate::ReadObjectLine(const char* line, int lineNumber, const char* name) {
   const char* p = line + CountLeadingWhiteSpace(line);
   if (*p != '#') return;
   if (std::strchr(line, ':') != nullptr) return;
@@ -160,20 +169,23 @@ void CStageLocate::ReadObjectLine(const char* line, int lineNumber) {
     return;
   }
 
+  // Balls, players and gates stand on a cell of the grid, whatever number the line gives.
+  auto readPosition = [&](CLocateEntry& entry) {
+    entry.nX = ReadBoundedValue(values[0], OBJECT_X_MIN, OBJECT_X_MAX, name, lineNumber, keyword, "x");
+    entry.nY = ReadBoundedValue(values[1], OBJECT_Y_MIN, OBJECT_Y_MAX, name, lineNumber, keyword, "y");
+  };
   CLocateEntry entry;
   if (StartsWith(keyword, "Ball")) {
     entry.nKind = CLocateEntry::KIND_BALL;
-    entry.nX = ToInt(values[0]);
-    entry.nY = ToInt(values[1]);
+    readPosition(entry);
     entry.nID = MakeBallID(keyword, entry.nX);
   } else if (StartsWith(keyword, "TIME")) {
-    m_nTime = ToInt(values[0]);
+    m_nTime = ParamTextToInt(values[0]);
     return;
   } else if (StartsWith(keyword, "1P") || StartsWith(keyword, "2P")) {
     entry.nKind = keyword[0] == '1' ? CLocateEntry::KIND_PLAYER1 : CLocateEntry::KIND_PLAYER2;
     entry.nID = -1;
-    entry.nX = ToInt(values[0]);
-    entry.nY = ToInt(values[1]);
+    readPosition(entry);
   } else if (StartsWith(keyword, "DoubleWire")) {
     m_DoubleWireCodes.push_back(values[0]);
     return;
@@ -185,10 +197,17 @@ void CStageLocate::ReadObjectLine(const char* line, int lineNumber) {
     entry.nKind = CLocateEntry::KIND_GATE;
     const unsigned char letter = static_cast<unsigned char>(keyword[keyword.size() - 2]);
     entry.nID = std::toupper(letter) - 'A';
-    entry.nX = ToInt(values[0]);
-    entry.nY = ToInt(values[1]);
+    readPosition(entry);
   }
   m_Entries.push_back(entry);
+}
+
+int CStageLocate::ClampObjectX(int x) {
+  return x < OBJECT_X_MIN ? OBJECT_X_MIN : (x > OBJECT_X_MAX ? OBJECT_X_MAX : x);
+}
+
+int CStageLocate::ClampObjectY(int y) {
+  return y < OBJECT_Y_MIN ? OBJECT_Y_MIN : (y > OBJECT_Y_MAX ? OBJECT_Y_MAX : y);
 }
 
 int CStageLocate::MakeBallID(const std::string& keyword, int x) {

@@ -7,6 +7,8 @@
 // Field cells: 40 x 24 of 16 pixels. The layout grid covers columns 2-37 and rows 2-21; the
 // frame around it (columns 0-1 and 38-39, rows 0-1 and 22-23) is made of the 44 frame blocks that
 // every layout gets. A layout position (x, y counted up from the floor) is cell (x + 2, 22 - y).
+// Object positions stand on the grid: x 0-35 for its columns, y 1-20 as its rows are numbered; a
+// position outside is brought to the nearest cell of the grid and reported.
 #pragma once
 
 #include <string>
@@ -47,6 +49,13 @@ class CStageLocate {
   };
   // Layout row lines are numbered 01 (bottom) to 20 (top).
   enum { FIRST_ROW_NUMBER = 1, LAST_ROW_NUMBER = 20 };
+  // Object positions in layout units: the grid's columns and its rows by their numbers.
+  enum {
+    OBJECT_X_MIN = 0,
+    OBJECT_X_MAX = GRID_RIGHT - GRID_LEFT,
+    OBJECT_Y_MIN = FIRST_ROW_NUMBER,
+    OBJECT_Y_MAX = LAST_ROW_NUMBER,
+  };
 
   CStageLocate();
   virtual ~CStageLocate();
@@ -71,6 +80,10 @@ class CStageLocate {
   const std::vector<std::string>& GetDoubleWireCodes() const { return m_DoubleWireCodes; }
   const std::vector<std::string>& GetSpeedUpCodes() const { return m_SpeedUpCodes; }
 
+  // A layout position brought onto the grid (nearest column, nearest row), without a report.
+  static int ClampObjectX(int x);
+  static int ClampObjectY(int y);
+
   // The ball record ID of a "Ball" keyword at layout x (kind letter, size digit, 1, side).
   static int MakeBallID(const std::string& keyword, int x);
   // The block record ID of a grid cell's code and its open sides (bits: 0 right, 1 left,
@@ -79,8 +92,9 @@ class CStageLocate {
 
  private:
   CLocateName* FindName(int x, int y);
-  // One line of each pass; lineNumber counts every line read, from 1.
-  void ReadObjectLine(const char* line, int lineNumber);
+  // One line of each pass; lineNumber counts every line read, from 1; name is the file's, for
+  // reports.
+  void ReadObjectLine(const char* line, int lineNumber, const char* name);
   void ReadGridLine(const char* line);
   void AddFrameEntries();
   void MarkItems();

@@ -3,13 +3,15 @@
 // blinking bar, pulsing glow and keyed picture).
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
 #include <string>
 #include <vector>
 
 #include "app/Input.h"
-#include "graphics/util_surface.h"
 #include "field_support.h"
+#include "graphics/util_surface.h"
 #include "stage/Gate.h"
 #include "stage/GroundWiper.h"
 #include "stage/Player.h"
@@ -116,6 +118,44 @@ TEST_F(GateTest, DrawsStandingOnItsCellWithTheGreenKeyed) {
   EXPECT_EQ(color, Pixel(320, 264));
   RECT region = {288, 248, 368, 344};
   EXPECT_TRUE(vztest::MatchesGoldenImage("stage_field_gate", Back(), &region));
+}
+
+// A position outside the field comes to the nearest of its cells (x + 2 in 0-39, 22 - y in 0-23):
+// the cell, the rectangle and the picture stay in reach of the int range and of the screen.
+TEST_F(GateTest, APositionOutsideTheFieldStandsOnItsNearestCell) {
+  struct Case {
+    int x, y;
+    int cellX, cellY;
+  } const cases[] = {
+      {INT_MAX, INT_MAX, 39, 0},
+      {INT_MIN, INT_MIN, 0, 23},
+      {INT_MAX, INT_MIN, 39, 23},
+      {0, 0, 2, 22},
+      {-1, -1, 1, 23},
+      {-3, 23, 0, 0},
+      {37, 22, 39, 0},
+      {-2, -1, 0, 23},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.x) + ", " + std::to_string(c.y));
+    CGate gate;
+    gate.Init(2, c.x, c.y);
+    int x = 0, y = 0;
+    gate.GetCell(&x, &y);
+    EXPECT_EQ(c.cellX, x);
+    EXPECT_EQ(c.cellY, y);
+    RECT r;
+    gate.GetRect(&r);
+    EXPECT_EQ(c.cellX * 16, r.left);
+    EXPECT_EQ(c.cellY * 16 + 16, r.bottom);
+    ASSERT_EQ(1, gate.Load(Device()));
+    gate.StartAnim();
+    BeginDrawPass();
+    EXPECT_EQ(1, gate.Draw(Back()));
+    // The picture stands on the cell: its lowest row is the cell's.
+    const int column = std::min(std::max(c.cellX * 16 + 8, 0), 639);
+    EXPECT_EQ(fieldtest::Quantized565(GateColor(2)), Pixel(column, c.cellY * 16 + 15));
+  }
 }
 
 TEST_F(GateTest, AGateAtTheLeftEdgeIsDrawnClipped) {

@@ -58,6 +58,8 @@ const CLocateEntry* BlockAt(const CStageLocate& locate, int x, int y) {
 class StageLocateTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    // Reports of bad values are made once a process: each test starts with none made.
+    ResetDiagnosticState();
     Captured().clear();
     SetDebugSinkForTesting(&Capture);
   }
@@ -306,6 +308,57 @@ TEST_F(StageLocateTest, ABadObjectLineIsReportedWithItsLineNumberAndPlacesNothin
     } else {
       EXPECT_TRUE(Captured().empty()) << Captured();
     }
+  }
+}
+
+// Balls, players and gates stand on a cell of the grid whatever number a line gives: x 0-35,
+// y 1-20. A number outside (or beyond the int range) becomes the nearest cell, and the file, the
+// line, the keyword and the value are reported once.
+TEST_F(StageLocateTest, ObjectPositionsOutsideTheGridComeOntoItAndAreReportedOnce) {
+  struct Case {
+    const char* x;
+    const char* y;
+    int nX, nY;
+    const char* report;  // a report of the first value outside, or null when none
+  } const cases[] = {
+      {"2147483647", "2147483647", 35, 20, "x = 2147483647 は 0 〜 35 の外です。35 を使います"},
+      {"-2147483648", "-2147483648", 0, 1, "x = -2147483648 は 0 〜 35 の外です。0 を使います"},
+      {"0", "0", 0, 1, "y = 0 は 1 〜 20 の外です。1 を使います"},
+      {"-1", "-1", 0, 1, "x = -1 は 0 〜 35 の外です。0 を使います"},
+      {"99999999999", "4", 35, 4, "x = 2147483647 は 0 〜 35 の外です。35 を使います"},
+      {"195", "130", 35, 20, "y = 130 は 1 〜 20 の外です。20 を使います"},  // a digit too many
+      {"36", "21", 35, 20, "x = 36 は 0 〜 35 の外です。35 を使います"},
+      {"35", "20", 35, 20, nullptr},
+      {"0", "1", 0, 1, nullptr},
+  };
+  for (const Case& c : cases) {
+    const std::string at = std::string(c.x) + ", " + c.y;
+    SCOPED_TRACE(at);
+    ResetDiagnosticState();
+    Captured().clear();
+    const std::string text = Layout({"#BallB2 " + at, "#1P " + at, "#2P " + at, "#GateC1 " + at});
+    ASSERT_EQ(1, locate_.LoadFromText(text, ".\\Data\\Odd.txt"));
+    ASSERT_EQ(4u + 44u, locate_.GetEntries().size());
+    for (int i = 0; i < 4; ++i) {
+      const CLocateEntry& e = locate_.GetEntries()[static_cast<size_t>(i)];
+      EXPECT_EQ(c.nX, e.nX) << i;
+      EXPECT_EQ(c.nY, e.nY) << i;
+    }
+    // The ball's side digit follows the position used.
+    EXPECT_EQ(c.nX < 19 ? 1212 : 1211, locate_.GetEntries()[0].nID);
+    EXPECT_EQ(2, locate_.GetEntries()[3].nID);
+    if (c.report == nullptr) {
+      EXPECT_TRUE(Captured().empty()) << Captured();
+      continue;
+    }
+    EXPECT_NE(std::string::npos, Captured().find(std::string(".\\Data\\Odd.txt の 1 行目 #BallB2 の ") + c.report))
+        << Captured();
+    EXPECT_NE(std::string::npos, Captured().find("4 行目 #GateC1 の ")) << Captured();
+    // Read again: the same positions, and nothing said twice.
+    Captured().clear();
+    ASSERT_EQ(1, locate_.LoadFromText(text, ".\\Data\\Odd.txt"));
+    EXPECT_EQ(c.nX, locate_.GetEntries()[1].nX);
+    EXPECT_TRUE(Captured().empty()) << Captured();
   }
 }
 

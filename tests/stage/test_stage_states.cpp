@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "core/debug.h"
 #include "sound/BgmWave.h"
 #include "stage/Gate.h"
 #include "stage_support.h"
@@ -305,6 +306,61 @@ TEST_F(StageStatesTest, GatesPairByLetterKeepTheLastTwoAndRefuseUnknownLetters) 
   EXPECT_EQ(2u, reports) << text;
   Leave();
   for (int slot = 0; slot < 4; ++slot) EXPECT_EQ(nullptr, stage_.GetGate(slot, 0));
+}
+
+// A layout whose objects stand far outside the field: each comes onto the nearest cell of the grid
+// (reported once with the layout's name and line), and the stage builds and plays.
+TEST_F(StageStatesTest, ObjectsPlacedOutsideTheFieldStandOnItsEdgeAndPlayGoesOn) {
+  stagetest::WriteGameText("Data/Far.txt",
+                           "#BallB2 2147483647, 2147483647\n#1P -2147483648, 0\n#2P 99999999999, -1\n"
+                           "#GateA1 -1, 2147483647\n#GateA2 2147483647, -2147483648\n");
+  stagetest::WriteGameText("Data/stage.txt",
+                           "DATA 18, Far, 99, .\\Stage\\Back01.bmp, .\\Data\\Far.txt, .\\Stage\\Clear01.bmp, "
+                           ".\\Data\\Clear01.txt, .\\sound\\VobStageBGM.wav\n",
+                           true);
+  CCharTemplateSet::GetInstance()->LoadAll();
+  ResetDiagnosticState();
+  vztest::CapturedDebugText().clear();
+  ASSERT_EQ(1, Build(18, CStage::MODE_BOTH));
+  const std::string& text = vztest::CapturedDebugText();
+  EXPECT_NE(std::string::npos,
+            text.find(".\\Data\\Far.txt の 1 行目 #BallB2 の x = 2147483647 は 0 〜 35 の外です。35 を使います"))
+      << text;
+  EXPECT_NE(std::string::npos, text.find("3 行目 #2P の x = 2147483647")) << text;
+  EXPECT_NE(std::string::npos, text.find("5 行目 #GateA2 の y = -2147483648")) << text;
+  // The ball at the top right cell of the grid (37, 2); the players on the floor at the ends of
+  // the grid; the gates on the grid's top left and bottom right cells.
+  ASSERT_EQ(1u, stage_.GetBalls().size());
+  EXPECT_EQ(1211, stage_.GetBalls()[0]->GetID());
+  EXPECT_FLOAT_EQ(36 * 16 + 8, stage_.GetBalls()[0]->GetPosition().x);
+  EXPECT_FLOAT_EQ(24.0f, PlayerOf(0)->GetStartPosition().x);
+  EXPECT_FLOAT_EQ(-320.0f, PlayerOf(0)->GetStartPosition().y);
+  EXPECT_FLOAT_EQ(35 * 16 + 24, PlayerOf(1)->GetStartPosition().x);
+  EXPECT_FLOAT_EQ(-320.0f, PlayerOf(1)->GetStartPosition().y);
+  ASSERT_NE(nullptr, stage_.GetGate(0, 1));
+  int x = 0, y = 0;
+  stage_.GetGate(0, 1)->GetCell(&x, &y);
+  EXPECT_EQ(1, x);
+  EXPECT_EQ(2, y);
+  stage_.GetGate(0, 0)->GetCell(&x, &y);
+  EXPECT_EQ(36, x);
+  EXPECT_EQ(21, y);
+  // Play starts and goes on with everything inside the field.
+  TicksWhile(CStage::STATE_READY);
+  ASSERT_EQ(CStage::STATE_PLAY, stage_.GetState());
+  for (int i = 0; i < 300 && stage_.GetState() == CStage::STATE_PLAY; ++i) {
+    Tick();
+    for (CPlayer* player : stage_.GetPlayers()) {
+      if (player->IsOut()) continue;
+      EXPECT_GE(player->GetPosition().x, 0.0f);
+      EXPECT_LE(player->GetPosition().x, 640.0f);
+    }
+    const D3DVECTOR ball = stage_.GetBalls()[0]->GetPosition();
+    ASSERT_TRUE(ball.x >= 0.0f && ball.x <= 640.0f && ball.y >= -384.0f && ball.y <= 384.0f)
+        << ball.x << ", " << ball.y << " after " << i;
+  }
+  // The stage stays in its states (no hang, no stuck banner).
+  EXPECT_NE(CStage::STATE_READY, stage_.GetState());
 }
 
 TEST_F(StageStatesTest, TwoBallsOnOnePlayerMakeOneMissAndOneDownVoice) {
