@@ -140,6 +140,9 @@ class CPopNumber : public CNumber {
 
 class CPlacedPopNumber : public CPopNumber {
  public:
+  // The longest time the display shows: one digit of minutes and two of seconds (9:59).
+  enum { MAX_SECONDS = 9 * 60 + 59 };
+
   explicit CPlacedPopNumber(int value = 0) : CPopNumber(value) {}
   ~CPlacedPopNumber() override {}
 

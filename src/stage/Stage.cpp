@@ -29,6 +29,7 @@
 namespace {
 
 const char kStageMusic[] = ".\\sound\\VobStageBGM.wav";
+const char kStageRecordFile[] = ".\\Data\\stage.txt";
 // The clock's and the stage number's places.
 const D3DVECTOR kClockMinutes = {511.0f, -48.0f, 0.0f};
 const D3DVECTOR kClockSeparator = {536.0f, -48.0f, 0.0f};
@@ -127,7 +128,10 @@ int CStage::SetupStage(LPDIRECT3DDEVICE7 device, int id, int mode) {
   m_nMode = mode;
   m_strTitle = record->GetString("TITLE");
 
-  m_nTime = record->GetInt("TIME");
+  // The stage's seconds: at least 1 (a stage of no time would end before it began) and at most
+  // what the clock shows.
+  m_nTime = BoundDataInt(record->GetInt("TIME"), 1, CPlacedPopNumber::MAX_SECONDS, kStageRecordFile,
+                         "ID " + std::to_string(id) + " の TIME");
   m_Clock.SetDigits(2);
   m_Clock.Set(m_nTime);
   m_Clock.SetOffset({0.0f, 0.0f, 0.0f});
@@ -398,7 +402,12 @@ void CStage::Release() {
 // ---------------------------------------------------------------------------------------------
 // Services
 
-void CStage::AddTime(int seconds) { m_Clock.Add(seconds); }
+void CStage::AddTime(int seconds) {
+  // The clock stays between 0 and the longest time it shows, however many seconds come.
+  const long long wanted = static_cast<long long>(m_Clock.GetValue()) + seconds;
+  const int value = static_cast<int>(std::clamp<long long>(wanted, 0, CPlacedPopNumber::MAX_SECONDS));
+  m_Clock.Add(value - m_Clock.GetValue());
+}
 
 void CStage::PauseObjects(int pause, int withPlayers) {
   for (CEnemy* enemy : m_Enemies) enemy->SetFreeze(pause != 0);
@@ -585,7 +594,7 @@ void CStage::SwitchClear(LPDIRECT3DDEVICE7 device) {
         if (player->GetPlayerNumber() == 0) m_ClearBonus.SetPlayer1(player);
         if (player->GetPlayerNumber() == 1) m_ClearBonus.SetPlayer2(player);
       }
-      const int points = m_Clock.GetValue() * 100;
+      const int points = CStageClearTimeBonus::PointsFor(m_Clock.GetValue());
       for (CPlayer* player : m_Players) {
         if (player->IsOut() || IsKnocked(player)) continue;
         player->AddScore(points);

@@ -16,8 +16,13 @@ const char kPictureFile[] = ".\\Stage\\StageClearTimeBonus.bmp";
 const D3DVECTOR kMinutesAnchor = {511.0f, -48.0f, 0.0f};
 const D3DVECTOR kSeparatorAnchor = {536.0f, -48.0f, 0.0f};
 const D3DVECTOR kSecondsAnchor = {574.0f, -48.0f, 0.0f};
-// Points for each life left on the last stage.
+// Points for each life left on the last stage, and for each second left.
 const int kLifePoints = 10000;
+const int kSecondPoints = 100;
+
+int ClampSeconds(int seconds) {
+  return seconds < 0 ? 0 : (seconds > CPlacedPopNumber::MAX_SECONDS ? CPlacedPopNumber::MAX_SECONDS : seconds);
+}
 
 bool Elapsed(DWORD start, DWORD length) { return GetTime(0) - start > length; }
 
@@ -46,6 +51,10 @@ bool CBonusMover::Step() {
 }
 
 CStageClearTimeBonus::CStageClearTimeBonus() { ResetMovers(); }
+
+void CStageClearTimeBonus::SetSeconds(int seconds) { m_nSeconds = ClampSeconds(seconds); }
+
+int CStageClearTimeBonus::PointsFor(int seconds) { return ClampSeconds(seconds) * kSecondPoints; }
 
 CStageClearTimeBonus::~CStageClearTimeBonus() { Release(); }
 
@@ -142,7 +151,7 @@ void CStageClearTimeBonus::Update() {
       if (Elapsed(m_dwTime, m_dwWait)) {
         if (m_nNextState == STATE_COUNT) {
           m_Seconds.GetCount().StartCount(-1, 0);
-          m_Points.StartCount(100, m_nSeconds * 100);
+          m_Points.StartCount(kSecondPoints, PointsFor(m_nSeconds));
         }
         m_nState = m_nNextState;
       }

@@ -55,11 +55,16 @@ class CStageClearTimeBonus {
   // The seconds, and the points once the intro is over (inside a scene).
   int DrawNumbers(LPDIRECT3DDEVICE7 device);
 
-  void SetSeconds(int seconds) { m_nSeconds = seconds; }
+  // The seconds left at the clear, kept between 0 and the longest time the clock shows.
+  void SetSeconds(int seconds);
   void SetMode(int mode) { m_nMode = mode; }
   void SetPlayer1(CPlayer* player) { m_pPlayer1 = player; }
   void SetPlayer2(CPlayer* player) { m_pPlayer2 = player; }
   int GetState() const { return m_nState; }
+
+  // The bonus of the seconds left: 100 points a second, the seconds kept between 0 and the longest
+  // time the clock shows (so at most 59900, which the five-digit points display shows whole).
+  static int PointsFor(int seconds);
 
   // Last stage: lives into points, one life per player every 500 ms.
   void StartLifeCount();

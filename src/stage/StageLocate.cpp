@@ -7,6 +7,7 @@
 
 #include "core/debug.h"
 #include "core/param.h"
+#include "graphics/Number.h"
 #include "pack/pelkfile.h"
 
 namespace {
@@ -180,7 +181,9 @@ void CStageLocate::ReadObjectLine(const char* line, int lineNumber, const char* 
     readPosition(entry);
     entry.nID = MakeBallID(keyword, entry.nX);
   } else if (StartsWith(keyword, "TIME")) {
-    m_nTime = ParamTextToInt(values[0]);
+    // Seconds the stage clock can show; below 0 is as 0, no time of the layout's own.
+    m_nTime = BoundDataInt(ParamTextToInt(values[0]), 0, CPlacedPopNumber::MAX_SECONDS, name,
+                           std::to_string(lineNumber) + " 行目 #" + keyword);
     return;
   } else if (StartsWith(keyword, "1P") || StartsWith(keyword, "2P")) {
     entry.nKind = keyword[0] == '1' ? CLocateEntry::KIND_PLAYER1 : CLocateEntry::KIND_PLAYER2;

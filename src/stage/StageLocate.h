@@ -68,7 +68,8 @@ class CStageLocate {
   // The entries: object lines in file order, the 44 frame blocks, then the grid's blocks row by
   // row.
   const std::vector<CLocateEntry>& GetEntries() const { return m_Entries; }
-  // The layout's TIME, or -1 when it gives none.
+  // The layout's TIME, or -1 when it gives none. A TIME is at most the longest time the stage
+  // clock shows (9:59); 0 or less gives the layout no time of its own.
   int GetTime() const { return m_nTime; }
   // Forgets everything read: TIME -1, rows, entries and both code lists emptied.
   void Clear();

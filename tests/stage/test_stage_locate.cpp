@@ -362,6 +362,39 @@ TEST_F(StageLocateTest, ObjectPositionsOutsideTheGridComeOntoItAndAreReportedOnc
   }
 }
 
+// The layout's TIME is seconds the stage clock shows (at most 9:59); 0 gives the layout no time of
+// its own, and below 0 reads as 0. A value outside is reported once.
+TEST_F(StageLocateTest, TheTimeIsAtMostWhatTheClockShows) {
+  struct Case {
+    const char* value;
+    int time;
+    const char* report;
+  } const cases[] = {
+      {"2147483647", 599, "2 行目 #TIME = 2147483647 は 0 〜 599 の外です。599 を使います"},
+      {"-2147483648", 0, "2 行目 #TIME = -2147483648 は 0 〜 599 の外です。0 を使います"},
+      {"99999999999", 599, "2 行目 #TIME = 2147483647 は 0 〜 599 の外です。599 を使います"},
+      {"990", 599, "2 行目 #TIME = 990 は 0 〜 599 の外です。599 を使います"},  // a digit too many
+      {"-1", 0, "2 行目 #TIME = -1 は 0 〜 599 の外です。0 を使います"},
+      {"0", 0, nullptr},
+      {"599", 599, nullptr},
+      {"99", 99, nullptr},
+      {"1e30", 1, nullptr},  // an integer: the leading number
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value);
+    ResetDiagnosticState();
+    Captured().clear();
+    ASSERT_EQ(1, locate_.LoadFromText(Layout({"#BallB8 16, 9", std::string("#TIME ") + c.value}), "Time.txt"));
+    EXPECT_EQ(c.time, locate_.GetTime());
+    EXPECT_EQ(1u + 44u, locate_.GetEntries().size());
+    if (c.report != nullptr) {
+      EXPECT_NE(std::string::npos, Captured().find(std::string("Time.txt の ") + c.report)) << Captured();
+    } else {
+      EXPECT_TRUE(Captured().empty()) << Captured();
+    }
+  }
+}
+
 TEST_F(StageLocateTest, OnlyCrLfEndsALine) {
   // With bare LF the whole file is one line: its first object line only.
   ASSERT_EQ(1, locate_.LoadFromText("#BallB8 16, 9\n#1P 8, 1\n"));

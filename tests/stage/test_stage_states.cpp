@@ -2,6 +2,7 @@
 // the retry, time up, game over, and the sound requests of each path.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <string>
 #include <vector>
 
@@ -361,6 +362,100 @@ TEST_F(StageStatesTest, ObjectsPlacedOutsideTheFieldStandOnItsEdgeAndPlayGoesOn)
   }
   // The stage stays in its states (no hang, no stuck banner).
   EXPECT_NE(CStage::STATE_READY, stage_.GetState());
+}
+
+// The stage record's TIME: at least 1 second and at most what the clock shows (9:59), reported
+// once; the layout's TIME of 0 leaves it standing.
+TEST_F(StageStatesTest, TheRecordsTimeIsBetweenOneSecondAndWhatTheClockShows) {
+  stagetest::WriteGameText("Data/Untimed.txt", stagetest::BoxedLayout(0));
+  struct Case {
+    const char* value;
+    int time;
+    bool reported;
+  } const cases[] = {
+      {"2147483647", 599, true},  {"-2147483648", 1, true}, {"0", 1, true},  {"-1", 1, true},
+      {"99999999999", 599, true}, {"800", 599, true},       {"1", 1, false}, {"599", 599, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value);
+    stagetest::WriteGameText("Data/stage.txt",
+                             std::string("DATA 19, Timed, ") + c.value +
+                                 ", .\\Stage\\Back01.bmp, .\\Data\\Untimed.txt, .\\Stage\\Clear01.bmp, "
+                                 ".\\Data\\Clear01.txt, .\\sound\\VobStageBGM.wav\n",
+                             true);
+    CCharTemplateSet::GetInstance()->LoadAll();
+    ResetDiagnosticState();
+    vztest::CapturedDebugText().clear();
+    ASSERT_EQ(1, Build(19, CStage::MODE_PLAYER1));
+    EXPECT_EQ(c.time, stage_.GetTime());
+    EXPECT_EQ(c.time, stage_.GetClock().GetValue());
+    const std::string& text = vztest::CapturedDebugText();
+    EXPECT_EQ(c.reported, text.find(".\\Data\\stage.txt の ID 19 の TIME = ") != std::string::npos) << text;
+    if (c.reported) {
+      EXPECT_NE(std::string::npos, text.find("は 1 〜 599 の外です。" + std::to_string(c.time) + " を使います"))
+          << text;
+    }
+    TicksWhile(CStage::STATE_READY);
+    EXPECT_EQ(CStage::STATE_PLAY, stage_.GetState());
+    Leave();
+  }
+}
+
+// The longest time there is, from the layout: the clock shows 9:59, and a clear at once is worth
+// 599 seconds of 100 points, counted and credited whole (no wrap into negative points).
+TEST_F(StageStatesTest, TheLongestTimeGivesTheLargestBonus) {
+  stagetest::WriteGameText("Data/Long.txt", stagetest::BoxedLayout(2147483647));
+  stagetest::WriteGameText("Data/stage.txt",
+                           "DATA 20, Long, 99, .\\Stage\\Back01.bmp, .\\Data\\Long.txt, .\\Stage\\Clear01.bmp, "
+                           ".\\Data\\Clear01.txt, .\\sound\\VobStageBGM.wav\n",
+                           true);
+  CCharTemplateSet::GetInstance()->LoadAll();
+  ASSERT_EQ(1, Build(20, CStage::MODE_PLAYER1));
+  EXPECT_EQ(599, stage_.GetTime());
+  TicksWhile(CStage::STATE_READY);
+  ASSERT_EQ(CStage::STATE_PLAY, stage_.GetState());
+  // Items cannot take the clock past what it shows, nor below 0.
+  stage_.AddTime(2147483647);
+  EXPECT_EQ(599, stage_.GetClock().GetValue());
+  stage_.AddTime(20);
+  EXPECT_EQ(599, stage_.GetClock().GetValue());
+  for (int i = 0; i < 3 && stage_.GetState() == CStage::STATE_PLAY; ++i) {
+    HitBalls();
+    Tick();
+  }
+  ASSERT_EQ(CStage::STATE_CLEAR, stage_.GetState());
+  const int seconds = stage_.GetClock().GetValue();
+  EXPECT_EQ(599, seconds);
+  const int before = PlayerOf(0)->GetScore();
+  TicksWhile(CStage::STATE_CLEAR, 5000);
+  ASSERT_EQ(CStage::STATE_CLEAR_FINISHED, stage_.GetState());
+  EXPECT_EQ(59900, stage_.GetClearBonus().GetPointsNumber().GetValue());
+  EXPECT_EQ(before + 59900, PlayerOf(0)->GetScore());
+  Leave();
+  ASSERT_EQ(1, Build(20, CStage::MODE_PLAYER1));
+  TicksWhile(CStage::STATE_READY);
+  stage_.AddTime(-2147483647 - 1);
+  EXPECT_EQ(0, stage_.GetClock().GetValue());
+  Tick();
+  EXPECT_EQ(CStage::STATE_PLAYER_DOWN, stage_.GetState());
+  EXPECT_EQ(CStage::STATE_TIME_UP, stage_.GetNextState());
+}
+
+// The bonus of the seconds left keeps them between 0 and what the clock shows.
+TEST(ClearBonusPointsTest, SecondsAreKeptInTheClocksRange) {
+  struct Case {
+    int seconds;
+    int kept;
+    int points;
+  } const cases[] = {{INT_MAX, 599, 59900}, {INT_MIN, 0, 0},   {0, 0, 0},     {-1, 0, 0},
+                     {599, 599, 59900},     {600, 599, 59900}, {25, 25, 2500}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.seconds);
+    EXPECT_EQ(c.points, CStageClearTimeBonus::PointsFor(c.seconds));
+    CStageClearTimeBonus bonus;
+    bonus.SetSeconds(c.seconds);
+    EXPECT_EQ(c.kept, bonus.GetSeconds());
+  }
 }
 
 TEST_F(StageStatesTest, TwoBallsOnOnePlayerMakeOneMissAndOneDownVoice) {
