@@ -12,7 +12,17 @@
 
 namespace {
 
-const float kLinesTop = 370.0f;
+constexpr float kLinesTop = 370.0f;
+// The message's text sprites: 16 pixels a byte, a shadow font of 20 rows and a text font of 18;
+// a sprite is one row taller than its shadow font.
+const int kCharWidth = 16;
+const int kShadowHeight = 20;
+const int kTextHeight = 18;
+const int kLineHeight = kShadowHeight + 1;
+const int kScreenHeight = 480;
+// Line i is centred on kLinesTop + i * kLineHeight; it shows while its top is above the bottom.
+static_assert((kScreenHeight - static_cast<int>(kLinesTop) + kLineHeight / 2) / kLineHeight + 1 == CClear::MAX_LINES,
+              "the lines the screen shows");
 
 }  // namespace
 
@@ -33,8 +43,19 @@ int CClear::ReadLines(const char* path, std::vector<std::string>& lines) {
     return 0;
   }
   char line[TEXT_LINE_BUFFER_SIZE];
+  int lineNumber = 0;
+  size_t taken = 0;
   while (pack_fgets(line, sizeof line, &file)) {
+    ++lineNumber;
     if (IsBlankLine(line)) continue;
+    // Lines below the screen would never be seen: they are not read (a file of a great many lines
+    // would otherwise make as many text sprites).
+    if (taken == MAX_LINES) {
+      DebugPrintOnce("%s : 画面に入るのは %d 行までです。%d 行目から後は読みません\n", path,
+                     static_cast<int>(MAX_LINES), lineNumber);
+      break;
+    }
+    ++taken;
     // Only the line end goes: a CR left behind would be drawn as a box.
     std::string text(line);
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
@@ -77,8 +98,8 @@ int CClear::Setup(LPDIRECT3DDEVICE7 device) {
     return 0;
   }
   for (const std::string& text : texts) {
-    m_lines.push_back(CreateTextSprite(device, text.c_str(), static_cast<int>(text.size()), 16, 20, 18,
-                                       RGB(255, 255, 255), 2));
+    m_lines.push_back(CreateTextSprite(device, text.c_str(), static_cast<int>(text.size()), kCharWidth, kShadowHeight,
+                                       kTextHeight, RGB(255, 255, 255), 2));
   }
   return 1;
 }

@@ -16,6 +16,9 @@ class CClear {
  public:
   enum { STATE_IDLE = 0, STATE_SHOWING = 1, STATE_SHOWN = 2, STATE_FINISHED = 3 };
   static const DWORD kDuration = 3000;
+  // The message lines the screen shows: from y 370 down, one every 21 pixels (the text sprite's
+  // height), each centred on its y; the sixth still starts above the screen's bottom (480).
+  enum { MAX_LINES = 6 };
 
   CClear();
   virtual ~CClear();
@@ -27,8 +30,8 @@ class CClear {
   // Loads the stage's clear picture and message lines. 0 (after a debug message) when the stage,
   // its picture or its message file is missing; what was made before the failure is released.
   int Setup(LPDIRECT3DDEVICE7 device);
-  // Appends the non-blank lines of a text file, without their line ends. 0 when it cannot be
-  // opened.
+  // Appends the non-blank lines of a text file, without their line ends, at most MAX_LINES of them
+  // (the rest could not be seen; reported once). 0 when it cannot be opened.
   static int ReadLines(const char* path, std::vector<std::string>& lines);
   // The 3000 ms display starts.
   void Start();

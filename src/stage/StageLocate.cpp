@@ -7,6 +7,7 @@
 
 #include "core/debug.h"
 #include "core/param.h"
+#include "core/vpxarray.h"
 #include "graphics/Number.h"
 #include "pack/pelkfile.h"
 
@@ -53,6 +54,8 @@ int ReadBoundedValue(const std::string& text, int low, int high, const char* nam
   return BoundDataInt(ParamTextToInt(text), low, high, name, ValueEntry(lineNumber, keyword, what));
 }
 
+const char* NameOf(const char* name) { return name != nullptr ? name : ""; }
+
 bool StartsWith(const std::string& text, const char* prefix) {
   return text.compare(0, std::strlen(prefix), prefix) == 0;
 }
@@ -65,7 +68,10 @@ bool Contains(const std::vector<std::string>& list, const std::string& code) {
 
 }  // namespace
 
-CStageLocate::CStageLocate() : m_nTime(-1) {}
+static_assert(static_cast<int>(CStageLocate::MAX_OBJECTS_OF_A_KIND) == static_cast<int>(CVPXArray<int>::CAPACITY),
+              "objects of a kind fill a render set");
+
+CStageLocate::CStageLocate() : m_nTime(-1), m_nObjects{} {}
 
 CStageLocate::~CStageLocate() {}
 
@@ -75,6 +81,7 @@ void CStageLocate::Clear() {
   m_Entries.clear();
   m_DoubleWireCodes.clear();
   m_SpeedUpCodes.clear();
+  for (int& count : m_nObjects) count = 0;
 }
 
 int CStageLocate::Load(const char* fileName) {
@@ -134,7 +141,7 @@ int CStageLocate::LoadFromText(const std::string& text, const char* name) {
       m_Rows[y].push_back(cell);
     }
   }
-  for (const auto& line : lines) ReadGridLine(line.second.c_str());
+  for (const auto& line : lines) ReadGridLine(line.second.c_str(), name);
   AddFrameEntries();
 
   MarkItems();
@@ -190,10 +197,10 @@ void CStageLocate::ReadObjectLine(const char* line, int lineNumber, const char* 
     entry.nID = -1;
     readPosition(entry);
   } else if (StartsWith(keyword, "DoubleWire")) {
-    m_DoubleWireCodes.push_back(values[0]);
+    AddItemCode(m_DoubleWireCodes, values[0], "DoubleWire", name);
     return;
   } else if (StartsWith(keyword, "SpeedUp")) {
-    m_SpeedUpCodes.push_back(values[0]);
+    AddItemCode(m_SpeedUpCodes, values[0], "SpeedUp", name);
     return;
   } else {
     // "Gate": the letter stands second to last; the last character is not read.
@@ -202,7 +209,32 @@ void CStageLocate::ReadObjectLine(const char* line, int lineNumber, const char* 
     entry.nID = std::toupper(letter) - 'A';
     readPosition(entry);
   }
+  // No more objects of a kind than its render set holds (a layout of a great many lines would
+  // otherwise make as many objects).
+  int& count = m_nObjects[entry.nKind];
+  if (count >= MAX_OBJECTS_OF_A_KIND) {
+    // Said at the first line left out (the count then stands one past the bound).
+    if (count == MAX_OBJECTS_OF_A_KIND) {
+      static const char* const kKinds[CLocateEntry::KIND_COUNT] = {"", "Ball", "1P", "2P", "Gate"};
+      DebugPrintOnce("%s : #%s は %d 個までです。%d 行目から後の #%s は読みません\n", NameOf(name), kKinds[entry.nKind],
+                     MAX_OBJECTS_OF_A_KIND, lineNumber, kKinds[entry.nKind]);
+      ++count;
+    }
+    return;
+  }
+  ++count;
   m_Entries.push_back(entry);
+}
+
+void CStageLocate::AddItemCode(std::vector<std::string>& list, const std::string& code, const char* keyword,
+                               const char* name) {
+  // A code named twice marks the same cells: it is kept once.
+  if (Contains(list, code)) return;
+  if (list.size() >= MAX_ITEM_CODES) {
+    DebugPrintOnce("%s : #%s のコードは %d 個までです。残りは読みません\n", NameOf(name), keyword, MAX_ITEM_CODES);
+    return;
+  }
+  list.push_back(code);
 }
 
 int CStageLocate::ClampObjectX(int x) {
@@ -230,7 +262,7 @@ int CStageLocate::MakeBallID(const std::string& keyword, int x) {
   return static_cast<int>(std::strtol(digits, nullptr, 10));
 }
 
-void CStageLocate::ReadGridLine(const char* line) {
+void CStageLocate::ReadGridLine(const char* line, const char* name) {
   const char* p = line + CountLeadingWhiteSpace(line);
   if (*p != '#') return;
   const char* colon = std::strchr(p, ':');
@@ -257,6 +289,14 @@ void CStageLocate::ReadGridLine(const char* line) {
     for (; count < kPieceCodes; ++count) codes.push_back(kEmptyCode);
   }
   std::vector<CLocateName>& target = m_Rows[row];
+  // A row holds the grid's columns: codes past them (a long line, or a second line of the same
+  // number) could never be read, and are left out.
+  const size_t room = target.size() < MAX_ROW_CELLS ? MAX_ROW_CELLS - target.size() : 0;
+  if (codes.size() > room) {
+    DebugPrintOnce("%s : #%02d 行のコードは %d 個までです。残りは読みません\n", NameOf(name), number,
+                   GRID_RIGHT - GRID_LEFT + 1);
+    codes.resize(room);
+  }
   for (size_t i = 0; i < codes.size(); ++i) {
     CLocateName name;
     name.m_nX = static_cast<int>(i);

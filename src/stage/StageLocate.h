@@ -25,7 +25,7 @@ struct CLocateName {
 
 // One object for the stage to create.
 struct CLocateEntry {
-  enum { KIND_BLOCK = 0, KIND_BALL = 1, KIND_PLAYER1 = 2, KIND_PLAYER2 = 3, KIND_GATE = 4 };
+  enum { KIND_BLOCK = 0, KIND_BALL = 1, KIND_PLAYER1 = 2, KIND_PLAYER2 = 3, KIND_GATE = 4, KIND_COUNT = 5 };
 
   int nKind = KIND_BLOCK;
   int nID = -1;      // block or ball record ID, gate slot, -1 for players
@@ -49,6 +49,14 @@ class CStageLocate {
   };
   // Layout row lines are numbered 01 (bottom) to 20 (top).
   enum { FIRST_ROW_NUMBER = 1, LAST_ROW_NUMBER = 20 };
+  // What a layout can hold: objects of one kind (balls, first players, second players, gates) as
+  // many as a render set holds, and item codes as many as the grid has cells. A grid row holds
+  // its two frame cells and the grid's 36 columns. Lines beyond are not read (reported once).
+  enum {
+    MAX_OBJECTS_OF_A_KIND = 256,
+    MAX_ITEM_CODES = (GRID_RIGHT - GRID_LEFT + 1) * (GRID_BOTTOM - GRID_TOP + 1),
+    MAX_ROW_CELLS = GRID_RIGHT + 1,
+  };
   // Object positions in layout units: the grid's columns and its rows by their numbers.
   enum {
     OBJECT_X_MIN = 0,
@@ -74,6 +82,8 @@ class CStageLocate {
   // Forgets everything read: TIME -1, rows, entries and both code lists emptied.
   void Clear();
 
+  // The cells held for a field row (0 outside the field).
+  size_t GetRowSize(int y) const { return y >= 0 && y < FIELD_HEIGHT ? m_Rows[y].size() : 0; }
   // The code of a field cell: "XX" outside the grid, "00" past the end of a row.
   std::string GetCode(int x, int y) const;
   // The grid cell record of a field cell; null outside the grid or past the end of its row.
@@ -96,7 +106,10 @@ class CStageLocate {
   // One line of each pass; lineNumber counts every line read, from 1; name is the file's, for
   // reports.
   void ReadObjectLine(const char* line, int lineNumber, const char* name);
-  void ReadGridLine(const char* line);
+  void ReadGridLine(const char* line, const char* name);
+  // Adds a code to an item code list unless it is there already or the list is full.
+  static void AddItemCode(std::vector<std::string>& list, const std::string& code, const char* keyword,
+                          const char* name);
   void AddFrameEntries();
   void MarkItems();
   void FillGroup(int x, int y, int group);
@@ -108,4 +121,6 @@ class CStageLocate {
   int m_nTime;
   std::vector<std::string> m_DoubleWireCodes;
   std::vector<std::string> m_SpeedUpCodes;
+  // Object entries read, by kind (one more once a line of the kind has been left out).
+  int m_nObjects[CLocateEntry::KIND_COUNT];
 };

@@ -3,7 +3,6 @@
 // files, the clear screen with its picture and message lines, and the staff roll; each also with
 // missing and damaged files.
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,8 +14,9 @@
 
 #include "core/CharTemplateSet.h"
 #include "core/ElasticRecord.h"
-#include "graphics/util_surface.h"
+#include "core/debug.h"
 #include "core/renderset.h"
+#include "graphics/util_surface.h"
 #include "pack/pelkfile.h"
 #include "scenes/Clear.h"
 #include "scenes/Ending.h"
@@ -465,6 +465,40 @@ TEST_F(ClearTest, LinesLoseOnlyTheirLineEnds) {
   EXPECT_EQ("no end", lines[2]);
   EXPECT_EQ(0, CClear::ReadLines((path + ".none").c_str(), lines));
   EXPECT_TRUE(DebugSaid("ファイルのオープンに失敗しました"));
+}
+
+// A message file of a great many lines: only the lines the screen shows are read (the sixth is the
+// last whose sprite starts above the bottom), and the rest is said once to be left out.
+TEST_F(ClearTest, AMessageOfAGreatManyLinesIsReadAsFarAsTheScreenShows) {
+  const std::string dir = Scratch("clear_long");
+  mkdir((dir + "/Data").c_str(), 0755);
+  mkdir((dir + "/Stage").c_str(), 0755);
+  std::string text = "\r\n// a comment first\r\n";
+  for (int i = 1; i <= 200000; ++i) text += "line " + std::to_string(i) + "\r\n";
+  WriteFile(dir + "/Data/Clear01.txt", text);
+  WriteFile(dir + "/Stage/Clear01.bmp", ReadFile(std::string(VZ_GAME_DIR) + "/Stage/Clear01.bmp"));
+  ASSERT_EQ(0, chdir(dir.c_str()));
+  ResetDiagnosticState();
+  vztest::CapturedDebugText().clear();
+  std::vector<std::string> lines;
+  ASSERT_EQ(1, CClear::ReadLines(".\\Data\\Clear01.txt", lines));
+  ASSERT_EQ(static_cast<size_t>(CClear::MAX_LINES), lines.size());
+  EXPECT_EQ("line 1", lines.front());
+  EXPECT_EQ("line 6", lines.back());
+  EXPECT_TRUE(DebugSaid(".\\Data\\Clear01.txt : 画面に入るのは 6 行までです。9 行目から後は読みません"))
+      << vztest::CapturedDebugText();
+  // The screen of the stage: six line sprites; set up again, nothing is said twice.
+  clear_.SetStage(1);
+  ASSERT_EQ(1, clear_.Setup(Device()));
+  EXPECT_EQ(6u, clear_.GetLineCount());
+  vztest::CapturedDebugText().clear();
+  ASSERT_EQ(1, clear_.Setup(Device()));
+  EXPECT_EQ(6u, clear_.GetLineCount());
+  EXPECT_FALSE(DebugSaid("画面に入るのは")) << vztest::CapturedDebugText();
+  // The last line shows at the screen's bottom.
+  clear_.Start();
+  Tick();
+  EXPECT_FALSE(PixelRgb(320, 470) == (Rgb{255, 255, 255}));
 }
 
 TEST_F(ClearTest, MissingStageOrFilesFailTheSetupAndLeaveNothingBehind) {

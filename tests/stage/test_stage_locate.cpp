@@ -395,6 +395,55 @@ TEST_F(StageLocateTest, TheTimeIsAtMostWhatTheClockShows) {
   }
 }
 
+// A layout of a great many lines holds only what the field can take: objects of a kind as many as
+// a render set holds, a row's codes as far as the grid's last column, item codes as many as the
+// grid has cells (each once). What is left out is said once.
+TEST_F(StageLocateTest, AGreatManyLinesFillOnlyWhatTheFieldHolds) {
+  std::vector<std::string> lines;
+  const int n = 20000;
+  for (int i = 0; i < n; ++i) {
+    lines.push_back("#BallB2 3, 4");
+    lines.push_back("#2P 5, 1");
+    lines.push_back("#GateA1 7, 1");
+    lines.push_back("#DoubleWire C" + std::to_string(i));
+    lines.push_back("#SpeedUp R1");
+    // Five pieces: a row of 45 codes, and the same row again.
+    lines.push_back(Row(1,
+                        "R1R1R1R1R1R1R1R1R1, G1G1G1G1G1G1G1G1G1, R1R1R1R1R1R1R1R1R1, "
+                        "G1G1G1G1G1G1G1G1G1, R1R1R1R1R1R1R1R1R1"));
+  }
+  const std::string text = Layout(lines);
+  ASSERT_EQ(1, locate_.LoadFromText(text, "Many.txt"));
+  EXPECT_EQ(256u, EntriesOfKind(locate_, CLocateEntry::KIND_BALL).size());
+  EXPECT_EQ(256u, EntriesOfKind(locate_, CLocateEntry::KIND_PLAYER2).size());
+  EXPECT_EQ(256u, EntriesOfKind(locate_, CLocateEntry::KIND_GATE).size());
+  EXPECT_EQ(static_cast<size_t>(CStageLocate::MAX_ITEM_CODES), locate_.GetDoubleWireCodes().size());
+  EXPECT_EQ(1u, locate_.GetSpeedUpCodes().size());
+  // Row 01 holds its two frame cells and the grid's 36 columns, from the first line; the other
+  // rows only their frame cells.
+  EXPECT_EQ(38u, locate_.GetRowSize(21));
+  EXPECT_EQ(2u, locate_.GetRowSize(20));
+  EXPECT_EQ("G1", locate_.GetCode(37, 21));
+  EXPECT_EQ(36u, GridBlocks(locate_).size());
+  EXPECT_EQ(7, BlockAt(locate_, 2, 21)->nItem);
+  const char* const reports[] = {
+      "Many.txt : #Ball は 256 個までです。1537 行目から後の #Ball は読みません",
+      "Many.txt : #2P は 256 個までです。",
+      "Many.txt : #Gate は 256 個までです。",
+      "Many.txt : #DoubleWire のコードは 720 個までです。残りは読みません",
+      "Many.txt : #01 行のコードは 36 個までです。残りは読みません",
+  };
+  for (const char* report : reports) {
+    EXPECT_NE(std::string::npos, Captured().find(report)) << report << "\n" << Captured().substr(0, 2000);
+  }
+  // Each once, however many lines were left out; read again, nothing is said.
+  EXPECT_LT(Captured().size(), 1000u) << Captured().substr(0, 2000);
+  Captured().clear();
+  ASSERT_EQ(1, locate_.LoadFromText(text, "Many.txt"));
+  EXPECT_EQ(256u, EntriesOfKind(locate_, CLocateEntry::KIND_BALL).size());
+  EXPECT_TRUE(Captured().empty()) << Captured().substr(0, 2000);
+}
+
 TEST_F(StageLocateTest, OnlyCrLfEndsALine) {
   // With bare LF the whole file is one line: its first object line only.
   ASSERT_EQ(1, locate_.LoadFromText("#BallB8 16, 9\n#1P 8, 1\n"));
