@@ -91,13 +91,10 @@ int CStageLocate::Load(const char* fileName) {
     DebugPrint("%s の読み込みに失敗しました\n", fileName != nullptr ? fileName : "(null)");
     return 0;
   }
-  std::string text;
-  char line[TEXT_LINE_BUFFER_SIZE];
-  while (ReadTextLine(&file, line, sizeof(line), fileName)) {
-    text += line;
-    // The file layer keeps each line's CR LF; a last line without it gets one here.
-    if (text.size() < 2 || text.compare(text.size() - 2, 2, "\r\n") != 0) text += "\r\n";
-  }
+  // The whole text goes to the one reader of lines, which counts every line of the file (a line
+  // too long for the buffer as well), so that the numbers of its reports are the file's.
+  const BYTE* data = file.GetData();
+  const std::string text = data != nullptr ? std::string(reinterpret_cast<const char*>(data), file.GetSize()) : "";
   return LoadFromText(text, fileName);
 }
 
@@ -115,7 +112,7 @@ int CStageLocate::LoadFromText(const std::string& text, const char* name) {
     const size_t length = next - pos;
     ++lineNumber;
     if (length >= sizeof(buffer)) {
-      DebugPrint("行が長すぎるため読み飛ばしました : %s\n", name != nullptr ? name : "");
+      DebugPrint("行が長すぎるため読み飛ばしました : %s (%d)\n", NameOf(name), lineNumber);
     } else {
       // A NUL byte inside a line ends it, as it would for the C string reader.
       std::memcpy(buffer, text.data() + pos, length);

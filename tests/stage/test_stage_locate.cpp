@@ -467,6 +467,41 @@ TEST_F(StageLocateTest, AnOverlongGridLineIsSkippedWhole) {
   EXPECT_NE(std::string::npos, Captured().find("読み飛ばしました"));
 }
 
+// Lines are counted as the file has them: one that is too long is skipped but still counted, so
+// the line numbers of later reports are the file's, read from a file or from memory alike.
+TEST_F(StageLocateTest, LinesAfterAnOverlongOneKeepTheirNumbers) {
+  mkdir("Data", 0755);
+  struct Case {
+    std::vector<std::string> lines;
+    const char* skipped;
+    const char* error;
+  } const cases[] = {
+      {{"// header", "#01: " + std::string(4000, '1'), "#BallB4 3"}, "(2)", "[(3) #BallB4 3]"},
+      {{std::string(3069, 'x'), std::string(5000, 'y'), "", "#1P 5"}, "(2)", "[(4) #1P 5]"},  // the first fits
+      {{"#TIME 5", std::string(3070, '/'), "#2P"}, "(2)", "[(3) #2P]"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.error);
+    const std::string text = Layout(c.lines);
+    FILE* f = std::fopen("Data/Long.txt", "wb");
+    ASSERT_NE(nullptr, f);
+    std::fwrite(text.data(), 1, text.size(), f);
+    std::fclose(f);
+    for (int fromFile = 0; fromFile < 2; ++fromFile) {
+      Captured().clear();
+      ASSERT_EQ(1, fromFile ? locate_.Load(".\\Data\\Long.txt") : locate_.LoadFromText(text, ".\\Data\\Long.txt"));
+      EXPECT_NE(std::string::npos,
+                Captured().find("行が長すぎるため読み飛ばしました : .\\Data\\Long.txt " + std::string(c.skipped)))
+          << Captured();
+      EXPECT_EQ(std::string::npos, Captured().find("(1)")) << Captured();
+      EXPECT_NE(std::string::npos,
+                Captured().find(std::string("ERROR 13 : オブジェクトの定義でエラーが発生しました ") + c.error))
+          << fromFile << "\n"
+          << Captured();
+    }
+  }
+}
+
 TEST_F(StageLocateTest, FilesReadThroughTheFileLayerAndClearForgetsAll) {
   mkdir("Data", 0755);
   FILE* f = std::fopen("Data/Layout.txt", "wb");
