@@ -30,6 +30,9 @@ namespace {
 
 const char kStageMusic[] = ".\\sound\\VobStageBGM.wav";
 const char kStageRecordFile[] = ".\\Data\\stage.txt";
+const char kParamFile[] = ".\\Data\\param.txt";
+// The longest pause after a hit, and the longest walk after a clear, in ms.
+const int kMaxPause = 10000;
 // The clock's and the stage number's places.
 const D3DVECTOR kClockMinutes = {511.0f, -48.0f, 0.0f};
 const D3DVECTOR kClockSeparator = {536.0f, -48.0f, 0.0f};
@@ -94,13 +97,16 @@ int CStage::Init(LPDIRECT3DDEVICE7 device) {
   m_StageText[TEXT_GAME_OVER].Setup(device, "GAME OVER", 30, 5000, 0);
   m_StageText[TEXT_TIME_UP].Setup(device, "TIME UP", 30, 3000, 0);
   CPackFileHolder file;
-  if (pack_fopen(&file, ".\\Data\\param.txt")) {
-    // A key the file lacks keeps its default.
+  if (pack_fopen(&file, kParamFile)) {
+    // A key the file lacks keeps its default. The pause after a hit and the walk after a clear are
+    // moments of play: from 0 to kMaxPause ms (a longer pause would stand the stage still).
     int value = static_cast<int>(m_dwHitDelay);
-    if (ReadParamInt(&file, "PLAYER_HIT_DELAY", 0, value) && value >= 0) m_dwHitDelay = static_cast<DWORD>(value);
+    if (ReadParamInt(&file, "PLAYER_HIT_DELAY", 0, value)) {
+      m_dwHitDelay = static_cast<DWORD>(BoundDataInt(value, 0, kMaxPause, kParamFile, "PLAYER_HIT_DELAY"));
+    }
     value = static_cast<int>(m_dwFreeWalkTime);
-    if (ReadParamInt(&file, "CLEAR_FREE_WALK_TIME", 0, value) && value >= 0) {
-      m_dwFreeWalkTime = static_cast<DWORD>(value);
+    if (ReadParamInt(&file, "CLEAR_FREE_WALK_TIME", 0, value)) {
+      m_dwFreeWalkTime = static_cast<DWORD>(BoundDataInt(value, 0, kMaxPause, kParamFile, "CLEAR_FREE_WALK_TIME"));
     }
   }
   return 1;

@@ -50,7 +50,7 @@ class CStage {
   CStage& operator=(const CStage&) = delete;
 
   // Once per run: the four stage texts, and the hit delay and free-walk time from the parameter
-  // file. 1.
+  // file (each 0 to 10000 ms; a value outside is brought into that range and reported once). 1.
   int Init(LPDIRECT3DDEVICE7 device);
   // Builds the stage of a stage record for a player mode: record, clock, pictures, layout, blocks,
   // balls, gates, players, enemies, banners; enters state 1. 1, or 0 when the ID has no record

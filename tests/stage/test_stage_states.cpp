@@ -441,6 +441,50 @@ TEST_F(StageStatesTest, TheLongestTimeGivesTheLargestBonus) {
   EXPECT_EQ(CStage::STATE_TIME_UP, stage_.GetNextState());
 }
 
+// The stage's tuning with one key's value replaced.
+std::string ParamsWith(const std::string& key, const std::string& value) {
+  std::string params = stagetest::StageTestParams();
+  const size_t at = params.find(key + " ");
+  const size_t end = params.find('\n', at);
+  return params.replace(at, end - at, key + " " + value);
+}
+
+// The pause after a hit and the walk after a clear: 0 to 10000 ms, a value outside brought to the
+// nearest end and reported once; the stage leaves the pause in a bounded number of ticks.
+TEST_F(StageStatesTest, TheHitDelayAndTheFreeWalkAreAtMostTenSeconds) {
+  struct Case {
+    const char* value;
+    DWORD kept;
+  } const cases[] = {{"2147483647", 10000},  {"-2147483648", 0}, {"0", 0},    {"-1", 0},
+                     {"99999999999", 10000}, {"15000", 10000},   {"1e30", 1}, {"1000", 1000}};
+  for (const char* key : {"PLAYER_HIT_DELAY", "CLEAR_FREE_WALK_TIME"}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(key) + " " + c.value);
+      stagetest::WriteGameText("Data/param.txt", ParamsWith(key, c.value));
+      ResetDiagnosticState();
+      vztest::CapturedDebugText().clear();
+      ASSERT_EQ(1, stage_.Init(Device()));
+      const bool hit = std::string(key) == "PLAYER_HIT_DELAY";
+      EXPECT_EQ(c.kept, hit ? stage_.GetHitDelay() : stage_.GetFreeWalkTime());
+      EXPECT_EQ(1500u, hit ? stage_.GetFreeWalkTime() : 1500u);
+      const bool outside = c.kept == 10000 || (c.kept == 0 && std::string(c.value) != "0");
+      const std::string report = std::string(".\\Data\\param.txt の ") + key + " = ";
+      EXPECT_EQ(outside, vztest::CapturedDebugText().find(report) != std::string::npos) << vztest::CapturedDebugText();
+    }
+  }
+  // The longest pause ends: a player hit with the hit delay at its bound is back in play after
+  // 10 s of ticks.
+  stagetest::WriteGameText("Data/param.txt", ParamsWith("PLAYER_HIT_DELAY", "2147483647"));
+  ASSERT_EQ(1, stage_.Init(Device()));
+  ASSERT_EQ(1, Build(kFallingStage, CStage::MODE_PLAYER1));
+  TicksWhile(CStage::STATE_READY);
+  ASSERT_EQ(CStage::STATE_PLAYER_DOWN, stage_.GetState());
+  const int paused = TicksWhile(CStage::STATE_PLAYER_DOWN, 1000);
+  EXPECT_GE(paused, 600);
+  EXPECT_LE(paused, 602);
+  EXPECT_EQ(CStage::STATE_PLAY, stage_.GetState());
+}
+
 // The bonus of the seconds left keeps them between 0 and what the clock shows.
 TEST(ClearBonusPointsTest, SecondsAreKeptInTheClocksRange) {
   struct Case {
