@@ -1,14 +1,15 @@
 #include "stage/StageText.h"
 
 #include <cmath>
+#include <string>
 
 #include "core/debug.h"
 #include "core/param.h"
 #include "core/timer.h"
-#include "graphics/util_surface.h"
 #include "effect/VPXEffect.h"
 #include "graphics/BigSprite.h"
 #include "graphics/Sprite.h"
+#include "graphics/util_surface.h"
 #include "pack/pelkfile.h"
 
 namespace {
@@ -157,12 +158,60 @@ const Flight kFlights[3][2] = {
     {{640.0f, 34.0f, -50.0f, 1.9f, 2.0f}, {-640.0f, 64.0f, 90.0f, -4.6f, 168.0f}},
 };
 
-// Speed, acceleration, target x and start y of one flight from four values from `first` on.
-void ReadFlight(const std::vector<std::string>& values, size_t first, Flight& flight) {
-  flight.speed = ParamTextToFloat(values[first]);
-  flight.accel = ParamTextToFloat(values[first + 1]);
-  flight.targetX = static_cast<float>(ParamTextToInt(values[first + 2]));
-  flight.y = static_cast<float>(ParamTextToInt(values[first + 3]));
+const char kParamFile[] = ".\\Data\\param.txt";
+// A girl moves at most a screen's width an update, and her speed changes by at most as much.
+const float kMaxFlightSpeed = 640.0f;
+const float kMaxFlightAccel = 640.0f;
+// A flight lands within 10 s of updates, or its values are not taken.
+const int kMaxFlightUpdates = 600;
+
+// One update of a flight: x moves by the speed, the speed by the acceleration; once she has turned
+// back she settles on the target as she passes it. True when she has arrived.
+bool StepFlight(float& x, float& speed, float accel, float targetX) {
+  x += speed;
+  speed += accel;
+  if (speed * accel >= 0.0f && (x - targetX) * speed >= 0.0f) {
+    x = targetX;
+    return true;
+  }
+  return false;
+}
+
+// Whether the flight, from its start, arrives within kMaxFlightUpdates updates (the updates of
+// CStageClearGirl::Update, step for step).
+bool Lands(const Flight& flight) {
+  float x = flight.x, speed = flight.speed;
+  for (int i = 0; i < kMaxFlightUpdates; ++i) {
+    if (StepFlight(x, speed, flight.accel, flight.targetX)) return true;
+  }
+  return false;
+}
+
+// The entry of a girl's value in a report: "CLEAR_GIRL_1P2P の 5 番目の値" (counted from 1).
+std::string GirlEntry(const char* key, size_t index) {
+  return std::string(key) + " の " + std::to_string(index + 1) + " 番目の値";
+}
+
+// Speed, acceleration, target x and start y of one flight from four values from `first` on. Each
+// is kept in its range (speeds and accelerations of a screen's width an update at most; the target
+// and the start on the screen), and a flight that would not land within 10 s keeps its defaults;
+// both are reported once.
+void ReadFlight(const std::vector<std::string>& values, size_t first, const char* key, Flight& flight) {
+  Flight read = flight;
+  read.speed = BoundDataFloat(ParamTextToFloat(values[first]), -kMaxFlightSpeed, kMaxFlightSpeed, kParamFile,
+                              GirlEntry(key, first));
+  read.accel = BoundDataFloat(ParamTextToFloat(values[first + 1]), -kMaxFlightAccel, kMaxFlightAccel, kParamFile,
+                              GirlEntry(key, first + 1));
+  read.targetX = static_cast<float>(
+      BoundDataInt(ParamTextToInt(values[first + 2]), 0, kScreenWidth - 1, kParamFile, GirlEntry(key, first + 2)));
+  read.y = static_cast<float>(
+      BoundDataInt(ParamTextToInt(values[first + 3]), 0, kScreenHeight - 1, kParamFile, GirlEntry(key, first + 3)));
+  if (!Lands(read)) {
+    DebugPrintOnce("%s の %s の %d 番目からの値では %d 回の更新のうちに着きません。既定値を使います\n", kParamFile, key,
+                   static_cast<int>(first + 1), kMaxFlightUpdates);
+    return;
+  }
+  flight = read;
 }
 
 }  // namespace
@@ -176,19 +225,19 @@ int CStageClearGirl::Load(LPDIRECTDRAW7 dd, int mode) {
   for (int m = 0; m < 3; ++m)
     for (int g = 0; g < 2; ++g) flights[m][g] = kFlights[m][g];
   CPackFileHolder file;
-  if (pack_fopen(&file, ".\\Data\\param.txt")) {
+  if (pack_fopen(&file, kParamFile)) {
     // A key is taken only with all of its values; otherwise its defaults stay.
     std::vector<std::string> values;
     ReadParamValues(&file, "CLEAR_GIRL_1P", values);
-    if (values.size() >= 4) ReadFlight(values, 0, flights[0][0]);
+    if (values.size() >= 4) ReadFlight(values, 0, "CLEAR_GIRL_1P", flights[0][0]);
     values.clear();
     ReadParamValues(&file, "CLEAR_GIRL_2P", values);
-    if (values.size() >= 4) ReadFlight(values, 0, flights[1][1]);
+    if (values.size() >= 4) ReadFlight(values, 0, "CLEAR_GIRL_2P", flights[1][1]);
     values.clear();
     ReadParamValues(&file, "CLEAR_GIRL_1P2P", values);
     if (values.size() >= 8) {
-      ReadFlight(values, 0, flights[2][0]);
-      ReadFlight(values, 4, flights[2][1]);
+      ReadFlight(values, 0, "CLEAR_GIRL_1P2P", flights[2][0]);
+      ReadFlight(values, 4, "CLEAR_GIRL_1P2P", flights[2][1]);
     }
   }
   static const char* const kPictures[2] = {".\\Stage\\StageClearGirl1.bmp", ".\\Stage\\StageClearGirl2.bmp"};
@@ -256,13 +305,7 @@ void CStageClearGirl::Update() {
   for (int g = 0; g < 2; ++g) {
     Girl& girl = m_Girls[g];
     if (!Shows(g) || girl.bArrived) continue;
-    girl.vPos.x += girl.fSpeed;
-    girl.fSpeed += girl.fAccel;
-    // Once she has turned back she settles on the target as she passes it.
-    if (girl.fSpeed * girl.fAccel >= 0.0f && (girl.vPos.x - girl.fTargetX) * girl.fSpeed >= 0.0f) {
-      girl.vPos.x = girl.fTargetX;
-      girl.bArrived = true;
-    }
+    if (StepFlight(girl.vPos.x, girl.fSpeed, girl.fAccel, girl.fTargetX)) girl.bArrived = true;
   }
 }
 

@@ -127,7 +127,9 @@ class CStageClearGirl {
   CStageClearGirl& operator=(const CStageClearGirl&) = delete;
 
   // Releases, stores the mode, takes the flights of the mode (the parameter file may replace
-  // them) and loads both pictures. 1.
+  // them) and loads both pictures. 1. A flight's values from the file are kept in their ranges
+  // (speed and acceleration -640 to 640 an update, target x 0-639, start y 0-479), and a flight that
+  // would not land within 600 updates keeps its defaults; either is reported once.
   int Load(LPDIRECTDRAW7 dd, int mode);
   // Releases both pictures; stopped.
   void Release();

@@ -3,12 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <filesystem>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "core/debug.h"
 #include "stage_support.h"
 
 namespace {
@@ -185,6 +186,82 @@ TEST_F(StageFramesTest, AGirlLineWithTooFewValuesKeepsItsDefaults) {
   EXPECT_FLOAT_EQ(-70.0f, girls.GetGirl(1).fStartSpeed);
   EXPECT_FLOAT_EQ(80.0f, girls.GetGirl(1).fTargetX);
   EXPECT_FLOAT_EQ(10.0f, girls.GetGirl(1).vStart.y);
+}
+
+// A girl's values from the parameter file: speed and acceleration -640 to 640 an update, target x
+// 0-639, start y 0-479, each brought to the nearest end and reported once; a flight that would not
+// land within 600 updates keeps its defaults (reported once). Whatever the values, she lands.
+TEST_F(StageFramesTest, AGirlsValuesAreKeptInRangeAndHerFlightLands) {
+  struct Case {
+    const char* line;
+    float speed, accel, targetX, startY;
+    const char* report;  // one of the reports, or null when none
+  } const cases[] = {
+      {"2147483647, 2147483647, 2147483647, 2147483647", 640, 640, 639, 479,
+       "の 1 番目の値 = 2.14748e+09 は -640 〜 640 の外です。640 を使います"},
+      {"-2147483648, -2147483648, -2147483648, -2147483648", -640, -640, 0, 0,
+       "の 3 番目の値 = -2147483648 は 0 〜 639 の外です。0 を使います"},
+      {"1e30, -1e30, 99999999999, 0", 640, -640, 639, 0,
+       "の 2 番目の値 = -1e+30 は -640 〜 640 の外です。-640 を使います"},
+      {"-1, -1, -1, -1", -1, -1, 0, 0, "の 4 番目の値 = -1 は 0 〜 479 の外です。0 を使います"},
+      {"-900, 6, 4200, 340", -640, 6, 639, 340, "の 1 番目の値 = -900 は"},
+      {"0, 0, 0, 0", 0, 0, 0, 0, nullptr},
+      {"-90, 6, 42, 34", -90, 6, 42, 34, nullptr},
+      // Turning back after 90 million updates, or creeping at a ten-thousandth of a pixel: the
+      // defaults.
+      {"-90, 0.000001, 42, 34", -90, 6, 42, 34,
+       "の 1 番目からの値では 600 回の更新のうちに着きません。既定値を使います"},
+      {"-0.0001, 0, 42, 34", -90, 6, 42, 34, "の 1 番目からの値では 600 回の更新のうちに着きません"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    stagetest::WriteGameText("Data/param.txt", std::string("CLEAR_GIRL_1P ") + c.line + "\n");
+    ResetDiagnosticState();
+    vztest::CapturedDebugText().clear();
+    CStageClearGirl girls;
+    ASSERT_EQ(1, girls.Load(DirectDraw(), CStageClearGirl::MODE_GIRL1));
+    const CStageClearGirl::Girl& girl = girls.GetGirl(0);
+    EXPECT_FLOAT_EQ(c.speed, girl.fStartSpeed);
+    EXPECT_FLOAT_EQ(c.accel, girl.fAccel);
+    EXPECT_FLOAT_EQ(c.targetX, girl.fTargetX);
+    EXPECT_FLOAT_EQ(c.startY, girl.vStart.y);
+    const std::string& text = vztest::CapturedDebugText();
+    if (c.report != nullptr) {
+      EXPECT_NE(std::string::npos, text.find(std::string(".\\Data\\param.txt の CLEAR_GIRL_1P ") + c.report)) << text;
+    } else {
+      EXPECT_TRUE(text.empty()) << text;
+    }
+    girls.Start();
+    int updates = 0;
+    while (!girls.IsArrived() && updates < 1000) {
+      girls.Update();
+      ++updates;
+    }
+    EXPECT_TRUE(girls.IsArrived());
+    EXPECT_LE(updates, 600);
+    EXPECT_FLOAT_EQ(c.targetX, girl.vPos.x);
+    BeginDrawPass();
+    EXPECT_EQ(1, girls.Draw(Back()));
+    // Loaded again: the same values, nothing said twice.
+    vztest::CapturedDebugText().clear();
+    ASSERT_EQ(1, girls.Load(DirectDraw(), CStageClearGirl::MODE_GIRL1));
+    EXPECT_FLOAT_EQ(c.speed, girls.GetGirl(0).fStartSpeed);
+    EXPECT_TRUE(vztest::CapturedDebugText().empty()) << vztest::CapturedDebugText();
+  }
+  // Both girls: the second flight refused keeps its defaults, the first is taken.
+  stagetest::WriteGameText("Data/param.txt", "CLEAR_GIRL_1P2P -60, 2, 20, 30, 90, -0.000001, 100, 50\n");
+  ResetDiagnosticState();
+  vztest::CapturedDebugText().clear();
+  CStageClearGirl both;
+  ASSERT_EQ(1, both.Load(DirectDraw(), CStageClearGirl::MODE_BOTH));
+  EXPECT_FLOAT_EQ(-60.0f, both.GetGirl(0).fStartSpeed);
+  EXPECT_FLOAT_EQ(20.0f, both.GetGirl(0).fTargetX);
+  EXPECT_FLOAT_EQ(90.0f, both.GetGirl(1).fStartSpeed);
+  EXPECT_FLOAT_EQ(-4.6f, both.GetGirl(1).fAccel);
+  EXPECT_FLOAT_EQ(168.0f, both.GetGirl(1).fTargetX);
+  EXPECT_FLOAT_EQ(64.0f, both.GetGirl(1).vStart.y);
+  EXPECT_NE(std::string::npos, vztest::CapturedDebugText().find("CLEAR_GIRL_1P2P の 5 番目からの値では"))
+      << vztest::CapturedDebugText();
 }
 
 TEST_F(StageFramesTest, AStageTextHopsInShowsAndFallsAway) {
