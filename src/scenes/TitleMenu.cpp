@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -12,8 +13,8 @@
 #include "core/debug.h"
 #include "core/param.h"
 #include "core/timer.h"
-#include "graphics/util_surface.h"
 #include "graphics/RenderStateBlock.h"
+#include "graphics/util_surface.h"
 #include "pack/pelkfile.h"
 #include "sound/sound.h"
 
@@ -33,6 +34,7 @@ const char* const kVoice1P = ".\\sound\\1pGameStart.wav";
 const char* const kVoice2P = ".\\sound\\2pGameStart.wav";
 
 const DWORD kDefaultIconInterval = 100;
+const int kMaxIconInterval = 24 * 60 * 60 * 1000 - 1;
 // The part of each bar picture that goes onto the drum.
 const RECT kBarLabel = {63, 12, 335, 71};
 // Source rectangles of the icon frames (frame 3 repeats frame 1) and of the decided pose.
@@ -116,12 +118,15 @@ DWORD CTitleMenu::IconIntervalFromText(const char* text) {
   if (number) {
     while (*end && IsWhiteSpaceByte(static_cast<unsigned char>(*end))) ++end;
   }
-  if (!number || *end != '\0' || value < 1 || static_cast<unsigned long>(value) > 0xFFFFFFFFUL) {
-    DebugPrint("warning : %s の値が不正です (%s)。%u を使います\n", kIconFrameKey, text,
-               static_cast<unsigned>(kDefaultIconInterval));
+  if (!number || *end != '\0' || value < INT_MIN || value > INT_MAX) {
+    DebugPrintOnce("warning : %s の値が不正です (%s)。%u を使います\n", kIconFrameKey, text,
+                   static_cast<unsigned>(kDefaultIconInterval));
     return kDefaultIconInterval;
   }
-  return static_cast<DWORD>(value);
+  // A frame time of at least 1 ms (0 would never step the icons) and under a day; any other keeps
+  // the default.
+  return static_cast<DWORD>(CheckDataInt(static_cast<int>(value), 1, kMaxIconInterval,
+                                         static_cast<int>(kDefaultIconInterval), kParamFile, kIconFrameKey));
 }
 
 void CTitleMenu::LoadGirlIcon(LPDIRECT3DDEVICE7 device, int i, const char* path) {

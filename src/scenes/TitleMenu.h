@@ -78,7 +78,7 @@ class CTitleMenu {
   static bool IsDown();
   static bool IsFire();
   // The icon interval from a "TITLE_CHAR_FRAME" value: the value when it is a whole number of at
-  // least 1, else the default 100.
+  // least 1 ms and under a day, else the default 100 (reported once).
   static DWORD IconIntervalFromText(const char* text);
 
  private:

@@ -2,13 +2,13 @@
 // squash and bounce, the girls, the intro skipped by fire, the music at the end of the intro, the
 // four-bar drum menu and the rolling ball captions; goldens of the menu at rest and mid-roll.
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 
 #include <cmath>
 #include <string>
 #include <vector>
 
+#include "core/debug.h"
 #include "logo_support.h"
 #include "scenes/Title.h"
 #include "title_support.h"
@@ -85,6 +85,44 @@ TEST(TitleMenuParamTest, TheIconFrameTimeKeeps100UnlessItIsAtLeast1) {
   } cases[] = {{"100", 100}, {"40", 40}, {" 1 ", 1}, {"0", 100}, {"-5", 100}, {"abc", 100},
                {"12x", 100}, {"", 100},   {nullptr, 100}, {"99999999999999", 100}, {"60001", 60001}};
   for (const auto& c : cases) EXPECT_EQ(c.interval, CTitleMenu::IconIntervalFromText(c.text)) << (c.text ? c.text : "null");
+}
+
+// Values a person may type: a frame time under 1 ms or of a day or more keeps the default, and the
+// file, the key and the value are reported once; a text that is no number is reported as well.
+TEST(TitleMenuParamTest, AFrameTimeOutsideOneMsToADayKeepsTheDefaultAndIsReportedOnce) {
+  SetDebugSinkForTesting(&vztest::CaptureDebugText);
+  const struct {
+    const char* text;
+    DWORD interval;
+    const char* report;
+  } cases[] = {
+      {"2147483647", 100,
+       ".\\Data\\param.txt の TITLE_CHAR_FRAME = 2147483647 は 1 〜 86399999 の外です。100 を使います"},
+      {"-2147483648", 100, "TITLE_CHAR_FRAME = -2147483648 は 1 〜 86399999 の外です。100 を使います"},
+      {"0", 100, "TITLE_CHAR_FRAME = 0 は 1 〜 86399999 の外です。100 を使います"},
+      {"-1", 100, "TITLE_CHAR_FRAME = -1 は"},
+      {"86400000", 100, "TITLE_CHAR_FRAME = 86400000 は"},
+      {"99999999999", 100, "TITLE_CHAR_FRAME の値が不正です (99999999999)。100 を使います"},
+      {"1e30", 100, "TITLE_CHAR_FRAME の値が不正です (1e30)"},
+      {"1000", 1000, nullptr},  // a digit too many, still a frame time
+      {"86399999", 86399999, nullptr},
+      {"1", 1, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    ResetDiagnosticState();
+    vztest::CapturedDebugText().clear();
+    EXPECT_EQ(c.interval, CTitleMenu::IconIntervalFromText(c.text));
+    if (c.report != nullptr) {
+      EXPECT_NE(std::string::npos, vztest::CapturedDebugText().find(c.report)) << vztest::CapturedDebugText();
+    } else {
+      EXPECT_EQ("", vztest::CapturedDebugText());
+    }
+    vztest::CapturedDebugText().clear();
+    EXPECT_EQ(c.interval, CTitleMenu::IconIntervalFromText(c.text));
+    EXPECT_EQ("", vztest::CapturedDebugText());
+  }
+  SetDebugSinkForTesting(nullptr);
 }
 
 // ---- The logo --------------------------------------------------------------------------------
