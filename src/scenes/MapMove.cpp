@@ -67,10 +67,16 @@ int CMapMove::ReadMapFile(const char* path) {
     return 0;
   }
   char line[TEXT_LINE_BUFFER_SIZE];
+  int lineNumber = 0;
   while (pack_fgets(line, sizeof line, &file)) {
+    ++lineNumber;
     if (IsBlankLine(line)) continue;
     Stage stage;
     if (ParseMapLine(line, &stage)) {
+      // The stage's place is a point of the map picture.
+      const std::string at = std::to_string(lineNumber) + " 行目の";
+      stage.nX = BoundDataInt(stage.nX, 0, kMapRect.right - 1, path, at + " x");
+      stage.nY = BoundDataInt(stage.nY, 0, kMapRect.bottom - 1, path, at + " y");
       m_stages.push_back(new Stage(stage));
     } else {
       DebugPrint("ファイル形式が不正です。: %s\n", line);
@@ -194,7 +200,8 @@ void CMapMove::LoadStageTitle() {
   if (!stage) return;
   CElasticRecord* record = CCharTemplateSet::GetInstance()->GetStageTemplate(stage->nId);
   if (!record) {
-    DebugPrint("ＩＤ %04d が見つかりません。\n", stage->nId);
+    // Asked for in every control step: said once.
+    DebugPrintOnce("ＩＤ %04d が見つかりません。\n", stage->nId);
     return;
   }
   m_strTitle = record->GetString("TITLE");

@@ -33,7 +33,8 @@ class CMapMove {
   // Reads the map file and the map pictures; zeroed flags, the first stage, state 0. 0 when the
   // map file cannot be read.
   int Load(LPDIRECT3DDEVICE7 device);
-  // Appends the stages of a map file. 0 when it cannot be opened.
+  // Appends the stages of a map file; a place outside the 640 x 384 map picture is brought to its
+  // nearest point and reported once. 0 when it cannot be opened.
   int ReadMapFile(const char* path);
   // Reads the flags from a file of whitespace-separated numbers; the flags are replaced only when
   // the file opens, and flags the file lacks are 0. 0 when it cannot be opened.

@@ -320,6 +320,43 @@ TEST_F(MapMoveTest, MalformedMapLinesAreReportedAndSkipped) {
   EXPECT_TRUE(DebugSaid("missing.txt の読み込みに失敗しました"));
 }
 
+// A stage's place is a point of the 640 x 384 map: a number outside (or beyond the int range) is
+// brought to the nearest point and reported once with the file, the line and the value; a stage ID
+// without a record is said once however often its title is asked for.
+TEST_F(MapMoveTest, PlacesOutsideTheMapComeToItsEdgeAndUnknownStagesAreSaidOnce) {
+  const std::string dir = Scratch("map_edges");
+  WriteFile(dir + "/map.txt",
+            "1 2147483647 -2147483648 1\r\n2 -1 384 2\r\n3 0 0 3\r\n4 639 383 4\r\n5 6400 3840 77\r\n"
+            "6 99999999999 5 6\r\n");
+  ResetDiagnosticState();
+  vztest::CapturedDebugText().clear();
+  ASSERT_EQ(1, map_.ReadMapFile((dir + "/map.txt").c_str()));
+  const struct { int x, y; } places[] = {{639, 0}, {0, 383}, {0, 0}, {639, 383}, {639, 383}};
+  for (int i = 0; i < 5; ++i) {
+    ASSERT_NE(nullptr, map_.GetStage(i)) << i;
+    EXPECT_EQ(places[i].x, map_.GetStage(i)->nX) << i;
+    EXPECT_EQ(places[i].y, map_.GetStage(i)->nY) << i;
+  }
+  // Beyond the int range the line is not a map line.
+  EXPECT_EQ(nullptr, map_.GetStage(5));
+  const std::string path = dir + "/map.txt の ";
+  EXPECT_TRUE(DebugSaid(path + "1 行目の x = 2147483647 は 0 〜 639 の外です。639 を使います"))
+      << vztest::CapturedDebugText();
+  EXPECT_TRUE(DebugSaid(path + "1 行目の y = -2147483648 は 0 〜 383 の外です。0 を使います"));
+  EXPECT_TRUE(DebugSaid(path + "2 行目の x = -1 は"));
+  EXPECT_TRUE(DebugSaid(path + "2 行目の y = 384 は"));
+  EXPECT_FALSE(DebugSaid("3 行目")) << vztest::CapturedDebugText();
+  EXPECT_FALSE(DebugSaid("4 行目")) << vztest::CapturedDebugText();
+  // The unknown stage 77: its title stays empty, said once.
+  map_.SetStageNum(4);
+  vztest::CapturedDebugText().clear();
+  for (int i = 0; i < 3; ++i) map_.LoadStageTitle();
+  EXPECT_EQ("", map_.GetTitle());
+  const std::string& text = vztest::CapturedDebugText();
+  EXPECT_EQ(text.find("ＩＤ 0077 が見つかりません。"), text.rfind("ＩＤ 0077 が見つかりません。")) << text;
+  EXPECT_NE(std::string::npos, text.find("ＩＤ 0077 が見つかりません。")) << text;
+}
+
 TEST_F(MapMoveTest, WithoutAMapNothingLooksOutsideTheList) {
   const std::string dir = Scratch("nomap");
   ASSERT_EQ(0, chdir(dir.c_str()));
