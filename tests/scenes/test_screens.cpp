@@ -23,6 +23,7 @@
 #include "scenes/MapMove.h"
 #include "scenes/SceneManager.h"
 #include "scenes/StaffRoll.h"
+#include "scenes/TitleMenu.h"
 #include "stage/Ball.h"
 #include "title_support.h"
 
@@ -562,6 +563,32 @@ TEST_F(ClearTest, MissingStageOrFilesFailTheSetupAndLeaveNothingBehind) {
   clear_.Start();
   Tick();
   EXPECT_EQ((Rgb{255, 255, 255}), PixelRgb(320, 240));
+}
+
+// ---- The game's own files ---------------------------------------------------------------------
+
+// The files the game ships hold only values it can use: the map, every stage's message and the
+// title menu's frame time read without a report of a value outside its range or of lines left out.
+TEST_F(ScreensTest, TheGamesOwnFilesAreReadWithoutAReport) {
+  ResetDiagnosticState();
+  vztest::CapturedDebugText().clear();
+  CMapMove map;
+  ASSERT_EQ(1, map.ReadMapFile(CMapMove::kMapFile));
+  for (int i = 0; map.GetStage(i) != nullptr; ++i) {
+    map.SetStageNum(i);
+    map.LoadStageTitle();
+  }
+  for (int stage = 1; stage <= 10; ++stage) {
+    std::vector<std::string> lines;
+    ASSERT_EQ(1, CClear::ReadLines(
+                     CCharTemplateSet::GetInstance()->GetStageTemplate(stage)->GetString("MSG_FILE").c_str(), lines));
+  }
+  CTitleMenu menu;
+  ASSERT_EQ(1, menu.Load(Device()));
+  EXPECT_EQ(100u, menu.GetIconInterval());
+  EXPECT_EQ("", vztest::CapturedDebugText());
+  map.Release();
+  menu.Release();
 }
 
 // ---- Staff roll --------------------------------------------------------------------------------

@@ -485,6 +485,29 @@ TEST_F(StageStatesTest, TheHitDelayAndTheFreeWalkAreAtMostTenSeconds) {
   EXPECT_EQ(CStage::STATE_PLAY, stage_.GetState());
 }
 
+// The game's own data (its tuning, its stage records and layouts) holds only values the stage can
+// use: every stage builds and shows its clear girls without a report of a value outside its range.
+TEST_F(StageStatesTest, TheGamesOwnDataIsReadWithoutAReport) {
+  stagetest::fs::copy_file(stagetest::fs::path(VZ_GAME_DIR) / "Data" / "param.txt", "Data/param.txt",
+                           stagetest::fs::copy_options::overwrite_existing);
+  ResetDiagnosticState();
+  vztest::CapturedDebugText().clear();
+  ASSERT_EQ(1, stage_.Init(Device()));
+  for (int id = 1; id <= 10; ++id) {
+    SCOPED_TRACE(id);
+    ASSERT_EQ(1, Build(id, CStage::MODE_BOTH));
+    Leave();
+  }
+  for (int mode = 0; mode < 3; ++mode) {
+    CStageClearGirl girls;
+    ASSERT_EQ(1, girls.Load(DirectDraw(), mode));
+  }
+  const std::string& text = vztest::CapturedDebugText();
+  for (const char* word : {"の外です", "着きません", "までです", "読み飛ばしました", "ERROR"}) {
+    EXPECT_EQ(std::string::npos, text.find(word)) << word << "\n" << text;
+  }
+}
+
 // The bonus of the seconds left keeps them between 0 and what the clock shows.
 TEST(ClearBonusPointsTest, SecondsAreKeptInTheClocksRange) {
   struct Case {
