@@ -43,7 +43,7 @@ const char* CCharTemplateSet::GetFileName(int kind) {
 
 int CCharTemplateSet::GetBoundedInt(int kind, CElasticRecord* record, const char* field, int low, int high) {
   if (record == nullptr || field == nullptr) return low;
-  const std::string entry = "ID " + std::to_string(record->GetInt("ID")) + " " + field;
+  const std::string entry = "ID " + std::to_string(record->GetInt("ID")) + " の " + field;
   const char* file = GetFileName(kind);
   return BoundDataInt(record->GetInt(field), low, high, file != nullptr ? file : "", entry);
 }

@@ -276,7 +276,9 @@ bool GetParamFloatIn(const std::vector<std::string>& values, const char* key, in
                      float& value) {
   float read = value;
   if (!GetParamFloat(values, key, index, read)) return false;
-  const std::string entry = values.size() > 1 ? std::string(key) + "[" + std::to_string(index) + "]" : key;
+  // One of several values is named by its place, counted from 1.
+  const std::string entry =
+      values.size() > 1 ? std::string(key) + " の " + std::to_string(index + 1) + " 番目の値" : std::string(key);
   value = BoundDataFloat(read, low, high, kParamFileName, entry);
   return true;
 }
