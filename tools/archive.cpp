@@ -1,7 +1,12 @@
 // Pack archives on the host side.
 #include "archive.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -312,7 +317,11 @@ const char kUsage[] =
     "                    (stored; listed by the directory walker only)\n"
     "         --store    store every member as it is\n"
     "list     prints each member: stored bytes, size, name\n"
-    "extract  writes every member under FOLDER (default: the archive's name without .dat)\n";
+    "extract  writes every member under FOLDER (default: the archive's name without .dat); a\n"
+    "         plain file at a member's name is replaced. A member is refused, and named, when\n"
+    "         anything but a plain file has its name in FOLDER (a link, folder, FIFO, device)\n"
+    "         or a folder on its way is a link or no folder; the other members are still\n"
+    "         written, and the exit code is 1\n";
 
 std::string StripSeparators(std::string s) {
   while (s.size() > 1 && (s.back() == '/' || s.back() == '\\')) s.pop_back();
@@ -378,6 +387,130 @@ int List(const std::vector<std::string>& args, std::ostream& out, std::ostream& 
   return 0;
 }
 
+// A file descriptor closed when it goes out of scope.
+class Descriptor {
+ public:
+  explicit Descriptor(int fd = -1) : fd_(fd) {}
+  ~Descriptor() { Reset(-1); }
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  void Reset(int fd) {
+    if (fd_ >= 0) close(fd_);
+    fd_ = fd;
+  }
+  int Get() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+const char* KindOf(mode_t mode) {
+  if (S_ISLNK(mode)) return "a symbolic link";
+  if (S_ISDIR(mode)) return "a folder";
+  if (S_ISFIFO(mode)) return "a FIFO";
+  if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
+  if (S_ISSOCK(mode)) return "a socket";
+  if (S_ISREG(mode)) return "a plain file";
+  return "of an unknown kind";
+}
+
+std::string ErrnoText() { return std::strerror(errno); }
+
+bool WriteAll(int fd, const std::vector<uint8_t>& data) {
+  size_t done = 0;
+  while (done < data.size()) {
+    const ssize_t n = write(fd, data.data() + done, data.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+// Writes one member below the output folder open at `root` (shown as `folder` in messages).
+// Each folder on the way is entered only when it is a real folder (made when missing), never
+// through a link, and the member's name is taken only when it is free or a plain file: nothing
+// is written through a link and no FIFO or device is opened. The data goes to a new file beside
+// the name first, made exclusively, and is then renamed onto the name, as the game's own writer
+// does: a failed write leaves what was there as it was. False with the reason otherwise.
+bool WriteMember(int root, const std::string& folder, const std::vector<std::string>& parts,
+                 const std::vector<uint8_t>& data, std::string* why) {
+  Descriptor entered;
+  int at = root;
+  std::string where = folder;
+  struct stat st;
+  for (size_t i = 0; i + 1 < parts.size(); ++i) {
+    const char* part = parts[i].c_str();
+    where += "/" + parts[i];
+    if (fstatat(at, part, &st, AT_SYMLINK_NOFOLLOW) == 0) {
+      if (!S_ISDIR(st.st_mode)) {
+        *why = Printable(where) + " is " + KindOf(st.st_mode) + ", not a folder";
+        return false;
+      }
+    } else if (errno != ENOENT || (mkdirat(at, part, 0777) != 0 && errno != EEXIST)) {
+      *why = "cannot make folder " + Printable(where) + ": " + ErrnoText();
+      return false;
+    }
+    // O_NOFOLLOW: a link put there since the look above is not entered either.
+    const int next = openat(at, part, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (next < 0) {
+      *why = Printable(where) + " is no real folder (" + ErrnoText() + ")";
+      return false;
+    }
+    entered.Reset(next);
+    at = next;
+  }
+  const std::string& name = parts.back();
+  where += "/" + name;
+  if (fstatat(at, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+    if (!S_ISREG(st.st_mode)) {
+      *why = Printable(where) + " is " + KindOf(st.st_mode);
+      return false;
+    }
+  } else if (errno != ENOENT) {
+    *why = "cannot look at " + Printable(where) + ": " + ErrnoText();
+    return false;
+  }
+  // The temporary name keeps to the length a file name may have, however long the member's is.
+  const std::string stem = name.size() > 200 ? name.substr(0, 200) : name;
+  std::string temporary;
+  int fd = -1;
+  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+    temporary = MakeWriteTemporaryName(stem, attempt);
+    fd = openat(at, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0 && errno != EEXIST) break;
+  }
+  if (fd < 0) {
+    *why = "cannot write beside " + Printable(where) + ": " + ErrnoText();
+    return false;
+  }
+  const bool written = WriteAll(fd, data);
+  const std::string writeError = written ? std::string() : ErrnoText();
+  if (close(fd) != 0 || !written) {
+    *why = "cannot write " + Printable(where) + ": " + (written ? ErrnoText() : writeError);
+    unlinkat(at, temporary.c_str(), 0);
+    return false;
+  }
+  // The rename replaces the name itself: whatever appeared there meanwhile is never written into.
+  if (renameat(at, temporary.c_str(), at, name.c_str()) != 0) {
+    *why = "cannot write " + Printable(where) + ": " + ErrnoText();
+    unlinkat(at, temporary.c_str(), 0);
+    return false;
+  }
+  return true;
+}
+
+std::vector<std::string> NameParts(const std::string& name) {
+  std::vector<std::string> parts;
+  size_t start = 0;
+  for (;;) {
+    const size_t end = name.find_first_of("\\/", start);
+    parts.push_back(name.substr(start, end == std::string::npos ? std::string::npos : end - start));
+    if (end == std::string::npos) return parts;
+    start = end + 1;
+  }
+}
+
 int Extract(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   if (args.size() < 2 || args.size() > 3) {
     err << kUsage;
@@ -406,28 +539,32 @@ int Extract(const std::vector<std::string>& args, std::ostream& out, std::ostrea
       return 1;
     }
   }
+  // The output folder is the one the user named, wherever it leads (a link to a folder is
+  // followed); below it every path is checked.
+  std::error_code ec;
+  fs::create_directories(folder, ec);
+  const Descriptor root(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (root.Get() < 0) {
+    err << "pelkpack: cannot use " << Printable(folder)
+        << " as the output folder: " << (ec ? ec.message() : ErrnoText()) << "\n";
+    return 1;
+  }
+  size_t refused = 0;
   for (const Entry& e : entries) {
     std::vector<uint8_t> data;
     if (!LoadMember(bytes, e, &data, &error)) {
       err << "pelkpack: " << archive << ": " << error << "\n";
       return 1;
     }
-    std::string rel = e.strName;
-    std::replace(rel.begin(), rel.end(), '\\', '/');
-    const fs::path path = fs::path(folder) / rel;
-    std::error_code ec;
-    fs::create_directories(path.parent_path(), ec);
-    if (ec) {
-      err << "pelkpack: cannot make folder " << path.parent_path().string() << ": " << ec.message() << "\n";
-      return 1;
-    }
-    if (!WriteHostFile(path.string(), data, &error)) {
-      err << "pelkpack: " << error << "\n";
-      return 1;
+    if (!WriteMember(root.Get(), folder, NameParts(e.strName), data, &error)) {
+      err << "pelkpack: member " << Printable(e.strName) << " refused: " << error << "\n";
+      ++refused;
     }
   }
-  out << folder << ": " << entries.size() << " members\n";
-  return 0;
+  out << folder << ": " << entries.size() - refused << " members";
+  if (refused > 0) out << ", " << refused << " refused";
+  out << "\n";
+  return refused > 0 ? 1 : 0;
 }
 
 }  // namespace

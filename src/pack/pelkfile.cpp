@@ -272,6 +272,10 @@ bool CanOpenFile(const char* name) {
   return true;
 }
 
+std::string MakeWriteTemporaryName(const std::string& path, int attempt) {
+  return path + ".~" + std::to_string(GetCurrentThreadId()) + "-" + std::to_string(attempt);
+}
+
 std::string MakeMemoryBlockName(const void* address, size_t size) {
   {
     std::lock_guard<std::mutex> guard(MemoryBlockLock());
@@ -345,7 +349,7 @@ int CPackFile::Write(const char* name, const void* buffer, DWORD size) {
   std::string temporary;
   HANDLE h = INVALID_HANDLE_VALUE;
   for (int attempt = 0; attempt < 100 && h == INVALID_HANDLE_VALUE; ++attempt) {
-    temporary = path + ".~" + std::to_string(GetCurrentThreadId()) + "-" + std::to_string(attempt);
+    temporary = MakeWriteTemporaryName(path, attempt);
     h = CreateFileA(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS) break;
   }

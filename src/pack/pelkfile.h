@@ -179,6 +179,10 @@ bool IsShiftJisLead(unsigned char c);
 std::string GetWindowsDirectoryPath();
 // True when the file can be opened for reading.
 bool CanOpenFile(const char* name);
+// The name of the temporary file that a write makes beside `path` before renaming it onto the
+// path: `path` with ".~<thread>-<attempt>" appended. The archive tool names its own the same
+// way, so that a file left behind by an interrupted write looks the same whoever wrote it.
+std::string MakeWriteTemporaryName(const std::string& path, int attempt);
 // The "!address,size" name under which Read opens a block of caller memory. Only blocks named
 // here can be opened that way; ForgetMemoryBlock withdraws the name.
 std::string MakeMemoryBlockName(const void* address, size_t size);

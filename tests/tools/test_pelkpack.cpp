@@ -1,10 +1,13 @@
 // The archive tool: folders round-trip through every format, the game reads what it makes, and
 // bad input gives a clear message and a non-zero exit.
 #include <gtest/gtest.h>
-
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
+#include <functional>
 #include <sstream>
 
 #include "archive.h"
@@ -179,6 +182,114 @@ TEST_F(PelkpackTest, LoadMemberRefusesAnImplausibleSizeBeforeAllocating) {
       EXPECT_EQ(std::string::npos, error.find("claims")) << error;  // plausible: only the data decides
     }
   }
+}
+
+// Every name in the output folder that is not a folder of this archive's own making or a plain
+// file is refused, member by member: nothing is written through a link, no FIFO is opened (the
+// tool would hang in it), and the other members are still written. Only the files and folders of
+// the extract change; what a planted link points at keeps its contents.
+TEST_F(PelkpackTest, ExtractWritesOnlyPlainFilesInRealFolders) {
+  MakeFolder();
+  ASSERT_EQ(0, Run({"pack", "Data"}));
+  const std::vector<std::string> members = {"empty.txt", "param.txt", "Stage/ball.bmp", "Stage/zeros.raw", "tiny.txt"};
+  const auto plantVictims = []() {
+    fs::remove_all("victim");
+    WriteFile("victim/keep.txt", "keep");
+    WriteFile("victim/ball.bmp", "old ball");
+  };
+  const struct {
+    const char* label;
+    std::function<void()> plant;
+    std::vector<std::string> refused;  // members, as the archive names them
+    const char* why;
+  } cases[] = {
+      {"a link at a member's name",
+       [] { ASSERT_EQ(0, symlink("../victim/keep.txt", "Out/tiny.txt")); },
+       {"tiny.txt"},
+       "Out/tiny.txt is a symbolic link"},
+      {"a dangling link",
+       [] { ASSERT_EQ(0, symlink("../victim/made.txt", "Out/empty.txt")); },
+       {"empty.txt"},
+       "Out/empty.txt is a symbolic link"},
+      {"a link to a device",
+       [] { ASSERT_EQ(0, symlink("/dev/zero", "Out/param.txt")); },
+       {"param.txt"},
+       "is a symbolic link"},
+      {"a FIFO", [] { ASSERT_EQ(0, mkfifo("Out/param.txt", 0600)); }, {"param.txt"}, "Out/param.txt is a FIFO"},
+      {"a folder at a member's name",
+       [] { fs::create_directories("Out/tiny.txt/inner"); },
+       {"tiny.txt"},
+       "Out/tiny.txt is a folder"},
+      {"a linked folder on the way",
+       [] { ASSERT_EQ(0, symlink("../victim", "Out/Stage")); },
+       {"Stage\\ball.bmp", "Stage\\zeros.raw"},
+       "Out/Stage is a symbolic link, not a folder"},
+      {"a file where a folder goes",
+       [] { WriteFile("Out/Stage", "file"); },
+       {"Stage\\ball.bmp", "Stage\\zeros.raw"},
+       "Out/Stage is a plain file, not a folder"},
+      {"plain files, one with a second name",
+       [] {
+         WriteFile("Out/tiny.txt", "old");
+         ASSERT_EQ(0, link("victim/keep.txt", "Out/param.txt"));
+       },
+       {},
+       ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    fs::remove_all("Out");
+    fs::create_directory("Out");
+    plantVictims();
+    c.plant();
+    std::vector<fs::file_type> planted;
+    for (const std::string& m : members) planted.push_back(fs::symlink_status("Out/" + m).type());
+    alarm(60);  // a tool stuck in a FIFO ends the run instead of holding it up
+    const int code = Run({"extract", "Data.dat", "Out"});
+    alarm(0);
+    EXPECT_EQ(c.refused.empty() ? 0 : 1, code) << m_err.str();
+    for (size_t i = 0; i < members.size(); ++i) {
+      std::string name = members[i];
+      std::replace(name.begin(), name.end(), '/', '\\');
+      const bool refused = std::find(c.refused.begin(), c.refused.end(), name) != c.refused.end();
+      SCOPED_TRACE(name);
+      if (refused) {
+        EXPECT_NE(std::string::npos, m_err.str().find("member " + name + " refused: ")) << m_err.str();
+        if (planted[i] != fs::file_type::not_found) {
+          EXPECT_EQ(planted[i], fs::symlink_status("Out/" + members[i]).type());  // left as it was
+        }
+      } else {
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status("Out/" + members[i])));
+        EXPECT_EQ(ReadFileText("Data/" + members[i]), ReadFileText("Out/" + members[i]));
+      }
+    }
+    if (!c.refused.empty()) {
+      EXPECT_NE(std::string::npos, m_err.str().find(c.why)) << m_err.str();
+    }
+    const std::string summary = std::to_string(members.size() - c.refused.size()) + " members";
+    EXPECT_NE(std::string::npos, m_out.str().find(summary)) << m_out.str();
+    EXPECT_EQ(std::vector<std::string>({"ball.bmp", "keep.txt"}), FolderFiles("victim"));
+    EXPECT_EQ("keep", ReadFileText("victim/keep.txt"));
+    EXPECT_EQ("old ball", ReadFileText("victim/ball.bmp"));
+    for (const auto& e : fs::recursive_directory_iterator("Out", fs::directory_options::none)) {
+      EXPECT_EQ(std::string::npos, e.path().filename().string().find(".~")) << e.path();  // no leftovers
+    }
+  }
+}
+
+// The output folder is the user's choice: a link to a folder is followed; anything that is no
+// folder is refused before a member is written.
+TEST_F(PelkpackTest, ExtractTakesTheOutputFolderTheUserNamed) {
+  MakeFolder();
+  ASSERT_EQ(0, Run({"pack", "Data"}));
+  fs::create_directory("Real");
+  ASSERT_EQ(0, symlink("Real", "Linked"));
+  ASSERT_EQ(0, Run({"extract", "Data.dat", "Linked"})) << m_err.str();
+  EXPECT_EQ(FolderFiles("Data"), FolderFiles("Real"));
+  WriteFile("plain", "x");
+  EXPECT_EQ(1, Run({"extract", "Data.dat", "plain"}));
+  EXPECT_NE(std::string::npos, m_err.str().find("cannot use plain as the output folder")) << m_err.str();
+  EXPECT_EQ("x", ReadFileText("plain"));
 }
 
 TEST_F(PelkpackTest, TheProgramRoundTripsAFolder) {
