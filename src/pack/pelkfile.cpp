@@ -781,23 +781,21 @@ int CPackFile::ReadToVector(const char* name, std::vector<BYTE>& bytes) {
 
 int CPackFile::WriteLines(const char* name, const std::vector<std::string>& lines) {
   if (!name || !*name) return 1;
-  FILE* fp = std::fopen(HostPath(name).c_str(), "wb");
-  if (!fp) return 1;
   // Text files of the game end their lines with CR LF, which the line reader expects.
+  std::string text;
   for (const std::string& line : lines) {
-    std::string text;
-    text.reserve(line.size() + 8);
+    text.reserve(text.size() + line.size() + 8);
     for (size_t i = 0; i < line.size(); ++i) {
       if (line[i] == '\n' && (i == 0 || line[i - 1] != '\r')) text += '\r';
       text += line[i];
     }
-    if (!text.empty() && std::fwrite(text.data(), 1, text.size(), fp) != text.size()) {
-      std::fclose(fp);
-      return 2;
-    }
   }
-  if (std::fclose(fp) != 0) return 2;
-  return 0;
+  if (text.size() > 0xFFFFFFFFu) return 2;
+  // Written as Write writes: never through a link at the name, and the old file stays whole
+  // until the new one is.
+  const int code = Write(name, text.data(), static_cast<DWORD>(text.size()));
+  if (code == PACK_WRITE_OK) return 0;
+  return code == PACK_WRITE_CANNOT_OPEN ? 1 : 2;
 }
 
 int CPackFile::WriteVector(const char* name, const std::vector<BYTE>& bytes) {

@@ -674,6 +674,15 @@ TEST_F(PackFileTest, WriteLinesEndsLinesWithCrLf) {
   ASSERT_EQ(PACK_LINE_OK, file.ReadLine(line));
   EXPECT_EQ("first", line);
   EXPECT_EQ(1, file.WriteLines("no/such/folder/x.txt", {"x"}));
+  // A link at the name is replaced, never written through.
+  WriteFile("victim.txt", "keep");
+  ASSERT_EQ(0, symlink("victim.txt", "linked.txt"));
+  ASSERT_EQ(0, file.WriteLines("linked.txt", {"new\n"}));
+  EXPECT_EQ("keep", ReadFileText("victim.txt"));
+  EXPECT_EQ("new\r\n", ReadFileText("linked.txt"));
+  struct stat st;
+  ASSERT_EQ(0, lstat("linked.txt", &st));
+  EXPECT_TRUE(S_ISREG(st.st_mode));
 }
 
 }  // namespace
