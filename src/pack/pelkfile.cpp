@@ -501,8 +501,7 @@ int CPackFile::ReadOnce(const char* name) {
   m_bMemoryBlock = 0;
 
   const std::string path = MakeFullPath(name);
-  HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
-                         nullptr);
+  HANDLE h = OpenDiskFile(name);
   if (h != INVALID_HANDLE_VALUE) {
     DWORD sizeHigh = 0;
     const DWORD size = GetFileSize(h, &sizeHigh);
@@ -605,6 +604,13 @@ int CPackFile::ReadOnce(const char* name) {
     m_lpRead = m_lpImage;
   }
   return PACK_READ_OK;
+}
+
+HANDLE CPackFile::OpenDiskFile(const char* name) {
+  if (!name || !*name) return INVALID_HANDLE_VALUE;
+  // The platform's CreateFileA opens without blocking and takes regular files only.
+  return CreateFileA(MakeFullPath(name).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                     FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
 std::string CPackFile::GetName() { return m_strName; }

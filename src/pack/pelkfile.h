@@ -134,6 +134,11 @@ class CPackFile : public CPackFileBase {
   int WriteLines(const char* name, const std::vector<std::string>& lines) override;
   int WriteVector(const char* name, const std::vector<BYTE>& bytes) override;
 
+  // Opens the plain file on disk at a game path (MakeFullPath) for reading, for a reader that
+  // takes its own file from disk only: no archive and no search folder is tried, and only a
+  // regular file opens (never a folder, a FIFO or a device, which could read as empty, never end
+  // or hold the reader up). The handle is the caller's to close; INVALID_HANDLE_VALUE otherwise.
+  HANDLE OpenDiskFile(const char* name);
   // Bytes left between the read pointer and the end of the image (0 without an image).
   DWORD GetBytesLeft() const;
   bool IsScrambled() const { return m_bScrambled != 0; }

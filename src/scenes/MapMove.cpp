@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -105,20 +106,23 @@ int CMapMove::Load(LPDIRECT3DDEVICE7 device) {
 }
 
 int CMapMove::LoadFlags(const char* path) {
-  // The plain file (no archive), opened the way every file of the game is, by its game path.
+  // The plain file at the game path itself, from disk only: no archive folder stands in for a
+  // missing one, and a folder, a FIFO or a device is not read.
   CPackFileHolder file;
-  if (!path || file.Open(path, "r") != 0 || !file.GetStream()) {
+  HANDLE h = path ? file.OpenDiskFile(path) : INVALID_HANDLE_VALUE;
+  if (h == INVALID_HANDLE_VALUE) {
+    if (path && *path && GetFileAttributesA(MakeFullPath(path).c_str()) != INVALID_FILE_ATTRIBUTES)
+      DebugPrint("%s : 通常のファイルとして開けません。\n", path);
     DebugPrint("%s : ロードに失敗しました。\n", path ? path : "(null)");
     return 0;
   }
-  FILE* stream = file.GetStream();
   const int count = m_nMaxStageNum;
   int* flags = new int[count > 0 ? count : 1]();
   std::string word;
   int read = 0;
   bool bad = false;
-  int c;
-  // Words of the file, read one at a time so that no length of file or word matters.
+  // Words of the file, read one at a time so that no length of file or word matters; the reading
+  // stops once every flag is read or a word is bad (the rest stay 0 either way).
   auto flush = [&]() {
     if (word.empty()) return;
     if (read < count && !bad) {
@@ -132,17 +136,34 @@ int CMapMove::LoadFlags(const char* path) {
     }
     word.clear();
   };
-  while ((c = std::fgetc(stream)) != EOF) {
-    if (c == ' ' || c == '\t' || c == '\r' || c == '\n') {
-      flush();
-    } else if (word.size() < 32) {
-      word += static_cast<char>(c);
-    } else {
-      bad = true;
+  bool failed = false;
+  char buffer[4096];
+  while (read < count && !bad) {
+    DWORD got = 0;
+    if (!ReadFile(h, buffer, sizeof buffer, &got, nullptr)) {
+      failed = true;
+      break;
+    }
+    if (got == 0) break;
+    for (DWORD i = 0; i < got; ++i) {
+      const char c = buffer[i];
+      if (c == ' ' || c == '\t' || c == '\r' || c == '\n') {
+        flush();
+      } else if (word.size() < 32) {
+        word += c;
+      } else {
+        bad = true;
+      }
     }
   }
   flush();
-  file.Close();
+  CloseHandle(h);
+  if (failed) {
+    // A read that breaks off is no file of flags: the old flags stay.
+    delete[] flags;
+    DebugPrint("%s : ロードに失敗しました。\n", path);
+    return 0;
+  }
   if (bad || read < count) DebugPrint("%s : フラグが %d 個しか読めませんでした。残りは 0 です。\n", path, read);
   delete[] m_pFlags;
   m_pFlags = flags;
@@ -150,17 +171,19 @@ int CMapMove::LoadFlags(const char* path) {
 }
 
 int CMapMove::SaveFlags(const char* path) {
-  CPackFileHolder file;
-  if (!path || file.Open(path, "w") != 0 || !file.GetStream()) {
-    DebugPrint("%s : セーブに失敗しました。\n", path ? path : "(null)");
-    return 0;
+  std::string text;
+  for (int i = 0; i < m_nMaxStageNum; ++i) {
+    char number[16];
+    std::snprintf(number, sizeof number, "%d ", m_pFlags ? m_pFlags[i] : 0);
+    text += number;
   }
-  FILE* stream = file.GetStream();
-  bool ok = true;
-  for (int i = 0; i < m_nMaxStageNum; ++i) ok = std::fprintf(stream, "%d ", m_pFlags ? m_pFlags[i] : 0) > 0 && ok;
-  if (file.Close() != 0) ok = false;
-  if (!ok) {
-    DebugPrint("%s : セーブに失敗しました。\n", path);
+  // Written at the game path itself (no archive folder stands in for a missing one) by the file
+  // object's writer: a new file beside the name, renamed onto it, so that a link there is never
+  // written through and a failed save leaves the old flags whole.
+  CPackFileHolder file;
+  if (!path || text.size() > 0xFFFFFFFFu ||
+      file.Write(path, text.data(), static_cast<DWORD>(text.size())) != PACK_WRITE_OK) {
+    DebugPrint("%s : セーブに失敗しました。\n", path ? path : "(null)");
     return 0;
   }
   return 1;

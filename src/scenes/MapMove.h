@@ -36,10 +36,13 @@ class CMapMove {
   // Appends the stages of a map file; a place outside the 640 x 384 map picture is brought to its
   // nearest point and reported once. 0 when it cannot be opened.
   int ReadMapFile(const char* path);
-  // Reads the flags from a file of whitespace-separated numbers; the flags are replaced only when
-  // the file opens, and flags the file lacks are 0. 0 when it cannot be opened.
+  // Reads the flags from a file of whitespace-separated numbers: the plain file on disk at the
+  // game path (no archive, and never a folder, FIFO or device). The flags are replaced only when
+  // the file opens and reads without an error, and flags the file lacks are 0. 0 otherwise.
   int LoadFlags(const char* path);
-  // Writes the flags, each followed by a space. 0 when the file cannot be written.
+  // Writes the flags, each followed by a space, to a new file renamed onto the game path (never
+  // through a link there, nor into another folder when the path's is missing). 0 when the file
+  // cannot be written; the old file is then as it was.
   int SaveFlags(const char* path);
   // Sets flag i (ignored outside the list).
   void SetFlag(int i);

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -303,6 +304,54 @@ TEST_F(MapMoveTest, DamagedFlagsFilesLeaveTheRestZero) {
     EXPECT_EQ(1, map_.LoadFlags(path.c_str()));
     for (int i = 0; i < 10; ++i) EXPECT_EQ(c.flags[i], map_.GetFlag(i)) << i;
   }
+}
+
+// The flags file is the plain file at its own path and nothing else: a folder (which read as an
+// empty file), a FIFO (which held the game up) or a device is refused with a word, a file of that
+// name in the ending's folder does not stand in for a missing one, and a save whose folder is
+// missing fails instead of landing there. A failed load keeps the flags; a save replaces a link at
+// its name instead of writing through it.
+TEST_F(MapMoveTest, FlagsFilesAreThePlainFilesAtTheirOwnPaths) {
+  ASSERT_EQ(1, map_.Load(Device()));
+  std::filesystem::remove_all(std::string(cwd_) + "/plain_flags");  // left by an earlier run
+  const std::string dir = Scratch("plain_flags");
+  ASSERT_EQ(0, chdir(dir.c_str()));
+  ASSERT_EQ(0, mkdir("Ending", 0755));
+  ASSERT_EQ(0, mkdir("Ending/saves", 0755));
+  WriteFile("Ending/only.txt", "1 1 1 1 1 1 1 1 1 1 ");
+  ASSERT_EQ(0, mkdir("folder.txt", 0755));
+  ASSERT_EQ(0, mkfifo("fifo.txt", 0600));
+  ASSERT_EQ(0, symlink("/dev/zero", "zero.txt"));
+  map_.SetFlag(3);
+  const struct {
+    const char* path;
+    bool exists;  // there, but no plain file
+  } refused[] = {
+      {".\\folder.txt", true}, {".\\fifo.txt", true},  {".\\zero.txt", true},
+      {"/dev/null", true},     {".\\only.txt", false},
+  };
+  for (const auto& c : refused) {
+    SCOPED_TRACE(c.path);
+    vztest::CapturedDebugText().clear();
+    EXPECT_EQ(0, map_.LoadFlags(c.path));
+    EXPECT_TRUE(DebugSaid(std::string(c.path) + " : ロードに失敗しました。"));
+    EXPECT_EQ(c.exists, DebugSaid(std::string(c.path) + " : 通常のファイルとして開けません。"));
+    EXPECT_EQ(1, map_.GetFlag(3));
+    EXPECT_EQ(0, map_.GetFlag(0));
+  }
+  vztest::CapturedDebugText().clear();
+  EXPECT_EQ(0, map_.SaveFlags(".\\saves\\flags.txt"));
+  EXPECT_TRUE(DebugSaid("セーブに失敗しました"));
+  EXPECT_FALSE(std::ifstream("Ending/saves/flags.txt").good());
+  EXPECT_EQ(0, map_.SaveFlags(".\\folder.txt"));
+  WriteFile("victim.txt", "keep");
+  ASSERT_EQ(0, symlink("victim.txt", "linked.txt"));
+  EXPECT_EQ(1, map_.SaveFlags(".\\linked.txt"));
+  EXPECT_EQ("keep", ReadFile("victim.txt"));
+  EXPECT_EQ("0 0 0 1 0 0 0 0 0 0 ", ReadFile("linked.txt"));
+  struct stat st;
+  ASSERT_EQ(0, lstat("linked.txt", &st));
+  EXPECT_TRUE(S_ISREG(st.st_mode));
 }
 
 TEST_F(MapMoveTest, MalformedMapLinesAreReportedAndSkipped) {
