@@ -1,11 +1,14 @@
 // The SDL host on SDL's dummy drivers: the real window of the game's window, SDL events as the
 // messages the game's procedure sees, the keyboard state, joysticks, and frames on screen.
 #include <SDL.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -374,6 +377,97 @@ TEST_F(SdlHostTest, ATestScriptPressesKeysAndCapturesTheNextFrame) {
   std::remove("host_victim.txt");
   PresentPrimarySurface(window_, primary, nullptr);
   EXPECT_EQ(SDL_LoadBMP("host_capture.bmp"), nullptr);
+}
+
+// What the process writes to standard error while one of these lives, for the test to read.
+class StandardErrorCapture {
+ public:
+  explicit StandardErrorCapture(const char* path) : path_(path) {
+    std::fflush(stderr);
+    saved_ = dup(2);
+    const int fd = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+      dup2(fd, 2);
+      close(fd);
+    }
+  }
+  ~StandardErrorCapture() { Finish(); }
+  std::string Finish() {
+    if (saved_ >= 0) {
+      std::fflush(stderr);
+      dup2(saved_, 2);
+      close(saved_);
+      saved_ = -1;
+    }
+    std::string text;
+    if (FILE* f = std::fopen(path_.c_str(), "rb")) {
+      char buffer[512];
+      size_t n;
+      while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) text.append(buffer, n);
+      std::fclose(f);
+    }
+    std::remove(path_.c_str());
+    return text;
+  }
+
+ private:
+  std::string path_;
+  int saved_ = -1;
+};
+
+// A script name that is no regular file of a script's size is refused at once, with the reason on
+// standard error, and the game starts without a script: a FIFO held start-up up, and /dev/zero
+// was read into memory without end.
+TEST_F(SdlHostTest, AScriptThatIsNoPlainFileOfAScriptsSizeIsRefusedAndTheGameStarts) {
+  std::remove("script_fifo");
+  ASSERT_EQ(mkfifo("script_fifo", 0600), 0);
+  rmdir("script_folder");
+  ASSERT_EQ(mkdir("script_folder", 0700), 0);
+  {
+    // A script that would press a key, padded past 1 MiB with a comment.
+    FILE* big = std::fopen("script_big.txt", "w");
+    ASSERT_NE(big, nullptr);
+    std::fputs("0 key Escape 0\n# ", big);
+    const std::string padding(1 << 20, 'x');
+    std::fputs(padding.c_str(), big);
+    std::fclose(big);
+  }
+  std::remove("script_missing.txt");
+  const struct {
+    const char* file;
+    const char* reason;
+  } cases[] = {
+      {"script_fifo", "script_fifo is not a plain file"},
+      {"/dev/zero", "/dev/zero is not a plain file"},
+      {"script_folder", "script_folder is not a plain file"},
+      {"script_big.txt", "script_big.txt is larger than a script may be (at most 1 MiB)"},
+      {"script_missing.txt", "cannot open script_missing.txt"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    DestroyWindow(window_);
+    Pump();
+    vz::sdl::UninstallHost();
+    setenv("VZ_TEST_SCRIPT", c.file, 1);
+    StandardErrorCapture captured("script_stderr.txt");
+    alarm(60);  // a start-up stuck in the FIFO ends the run instead of holding it up
+    ASSERT_TRUE(vz::sdl::InstallHost());
+    alarm(0);
+    const std::string said = captured.Finish();
+    unsetenv("VZ_TEST_SCRIPT");
+    EXPECT_NE(said.find(std::string("VZ_TEST_SCRIPT: ") + c.reason), std::string::npos) << said;
+    EXPECT_NE(said.find("running without a script"), std::string::npos) << said;
+    window_ = CreateWindowExA(0, "Vossbar", "Veroraz2006", WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX, 0, 0, 646, 505,
+                              nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(window_, nullptr);
+    ShowWindow(window_, SW_SHOWNORMAL);
+    g_seen.clear();
+    Pump();
+    for (const Seen& seen : g_seen) EXPECT_NE(seen.msg, static_cast<UINT>(WM_KEYDOWN));  // no script runs
+  }
+  std::remove("script_fifo");
+  std::remove("script_big.txt");
+  rmdir("script_folder");
 }
 
 TEST_F(SdlHostTest, VirtualJoysticksReadThroughWinmm) {

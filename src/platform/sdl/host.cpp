@@ -11,10 +11,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <sstream>
-#include <utility>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "keys.h"
@@ -38,16 +37,61 @@ struct ScriptStep {
   std::string path;
 };
 
+// A script is a few kilobytes; a file larger than this is taken for something else.
+constexpr size_t kMaxScriptBytes = size_t{1} << 20;
+
+// The whole text of the script file. Only a regular file of at most kMaxScriptBytes is read, and
+// it is opened without blocking: a FIFO named instead would hold start-up up, and a device such
+// as /dev/zero would be read without end. false, with the reason on standard error, otherwise.
+bool ReadScriptText(const char* fileName, std::string* text) {
+  const int fd = open(fileName, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    std::fprintf(stderr, "VZ_TEST_SCRIPT: cannot open %s (%s); running without a script\n", fileName,
+                 std::strerror(errno));
+    return false;
+  }
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(fd);
+    std::fprintf(stderr, "VZ_TEST_SCRIPT: %s is not a plain file; running without a script\n", fileName);
+    return false;
+  }
+  // Read up to one byte past the limit, whatever size fstat gave (a file may grow meanwhile, and
+  // files of /proc tell no size).
+  std::string bytes;
+  bool failed = false;
+  char chunk[65536];
+  while (!failed && bytes.size() <= kMaxScriptBytes) {
+    const size_t room = kMaxScriptBytes + 1 - bytes.size();
+    const ssize_t n = read(fd, chunk, std::min(sizeof chunk, room));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) failed = true;
+    if (n <= 0) break;
+    bytes.append(chunk, static_cast<size_t>(n));
+  }
+  close(fd);
+  if (failed) {
+    std::fprintf(stderr, "VZ_TEST_SCRIPT: cannot read %s; running without a script\n", fileName);
+    return false;
+  }
+  if (bytes.size() > kMaxScriptBytes) {
+    std::fprintf(stderr,
+                 "VZ_TEST_SCRIPT: %s is larger than a script may be (at most 1 MiB); running without a script\n",
+                 fileName);
+    return false;
+  }
+  *text = std::move(bytes);
+  return true;
+}
+
 // Reads the script; a line it does not understand is reported and skipped. *frameClock is set
 // when the script asks for its times on the frame clock ("clock frames").
 std::vector<ScriptStep> ReadScript(const char* fileName, bool* frameClock) {
   std::vector<ScriptStep> steps;
   *frameClock = false;
-  std::ifstream in(fileName);
-  if (!in) {
-    std::fprintf(stderr, "VZ_TEST_SCRIPT: cannot open %s\n", fileName);
-    return steps;
-  }
+  std::string text;
+  if (!ReadScriptText(fileName, &text)) return steps;
+  std::istringstream in(text);
   std::string line;
   int number = 0;
   while (std::getline(in, line)) {

@@ -20,7 +20,10 @@ namespace sdl {
 //   clock frames                         count the times above on the frame clock instead of the
 //                                        real one: each frame shown is 1000 / 60 ms, so a script
 //                                        meets the game at the same points however slowly it runs
-// Lines starting with '#' are comments; a line that does not parse is reported and skipped.
+// Lines starting with '#' are comments; a line that does not parse is reported and skipped. The
+// script must be a regular file of at most 1 MiB: anything else named there (a FIFO, a device, a
+// folder, a larger file) is refused with a message on standard error, and the program runs
+// without a script.
 //
 // Starts SDL's video, events and joysticks and attaches the host to the window table, the message
 // queue, the presentation and the message box. Without a usable display it falls back to SDL's
