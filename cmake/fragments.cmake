@@ -13,9 +13,12 @@ endmacro()
 # A GoogleTest executable whose tests ctest runs one by one, from a scratch folder of its own.
 # The tests of one executable share that folder, so they hold a lock on it and never overlap;
 # different executables still run side by side. The folder is the tests' runtime folder too, so the
-# single-instance lock files and sockets they make stay in it. With OWN_FOLDERS each test makes a
-# folder of its own inside that one and works there, so they need no lock and run side by side too.
-# TIMEOUT ends a test that runs longer (a hang) sooner than ctest's own limit would.
+# single-instance lock files and sockets they make stay in it; the tests of the single-instance
+# guard itself make a short private runtime folder of their own instead (tests/platform/
+# runtime_folder.h), as a work folder's path may be too long for a socket address or open to the
+# group. With OWN_FOLDERS each test makes a folder of its own inside the scratch folder and works
+# there, so they need no lock and run side by side too. TIMEOUT ends a test that runs longer (a
+# hang) sooner than ctest's own limit would.
 function(vz_add_test name)
   cmake_parse_arguments(T "OWN_FOLDERS" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${T_SOURCES})

@@ -21,5 +21,8 @@ endif()
 foreach(_t app_frame_test app_window_test app_instance_test app_end_to_end_test app_instance_probe)
   target_include_directories(${_t} PRIVATE ${PROJECT_SOURCE_DIR}/tests/graphics)
 endforeach()
-# The instance probe records the window's show and raise with the platform tests' host.
-target_include_directories(app_instance_probe PRIVATE ${PROJECT_SOURCE_DIR}/tests/platform)
+# The instance probe records the window's show and raise with the platform tests' host; the
+# tests that take the single-instance guard keep its files in a runtime folder of their own.
+foreach(_t app_instance_probe app_instance_test app_frame_test)
+  target_include_directories(${_t} PRIVATE ${PROJECT_SOURCE_DIR}/tests/platform)
+endforeach()

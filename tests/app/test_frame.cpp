@@ -8,8 +8,13 @@
 
 #include "app_fixture.h"
 #include "app_test_util.h"
+#include "runtime_folder.h"
 
 namespace {
+
+// The single-instance guard keeps its files in a private folder of this process's own.
+[[maybe_unused]] ::testing::Environment* const g_runtime =
+    ::testing::AddGlobalTestEnvironment(new vztest::PrivateRuntimeFolder);
 
 using apptest::AppTest;
 using apptest::PressKey;

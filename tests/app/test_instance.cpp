@@ -9,9 +9,14 @@
 #include <vector>
 
 #include "app/SingleInstance.h"
+#include "runtime_folder.h"
 #include "synch.h"
 
 namespace {
+
+// The lock files and sockets of named mutexes go into a private folder of this process's own.
+[[maybe_unused]] ::testing::Environment* const g_runtime =
+    ::testing::AddGlobalTestEnvironment(new vztest::PrivateRuntimeFolder);
 
 std::string ReadLine(FILE* pipe) {
   char line[256];
@@ -135,13 +140,24 @@ TEST(SingleInstanceTest, ASecondStartRaisesTheFirstWindowAndEndsWithZeroBeforeSe
   EXPECT_EQ(RunToEnd(Quote(probe) + " check"), "first=1\n");
 }
 
+// These tests do not depend on the folder they run from: run again from a work folder with a
+// long path that the group may write to, as a checkout anywhere gives, they pass and leave no
+// lock file or socket behind, neither there nor in the shared fallback folder.
+TEST(SingleInstanceTest, TheseTestsPassFromALongGroupWritableWorkFolder) {
+  const vztest::RerunResult run = vztest::RerunFromALongGroupWritableWorkFolder(
+      "SingleInstanceTest.TheseTestsPassFromALongGroupWritableWorkFolder");
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_NE(run.output.find("[  PASSED  ]"), std::string::npos) << run.output;
+  for (const std::string& path : run.leftBehind) ADD_FAILURE() << "left behind: " << path;
+}
+
 // Another user squatting the single-instance files cannot stop the game from starting, and a
 // guard that cannot work is never switched off without a word.
 TEST(SingleInstanceTest, WhenTheGuardCannotWorkTheGameSaysSoAndStarts) {
   const std::string probe = VZ_APP_INSTANCE_PROBE;
-  char cwd[4096];
-  ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
-  const std::string shared = std::string(cwd) + "/shared";
+  // A temporary folder like /tmp, with a path short enough for socket addresses wherever the
+  // tests run.
+  const std::string shared = vztest::PrivateRuntimeFolder::Path() + "/shared";
   std::system(("rm -rf " + Quote(shared)).c_str());
   ASSERT_EQ(mkdir(shared.c_str(), 0755), 0);
   // The private folder's name, taken first by a folder others may enter.

@@ -25,11 +25,16 @@
 #include "platform_host.h"
 #include "platform_testing.h"
 #include "recording_host.h"
+#include "runtime_folder.h"
 #include "synch.h"
 #include "toolhelp.h"
 #include "user32.h"
 
 namespace {
+
+// The lock files and sockets of named mutexes go into a private folder of this process's own.
+[[maybe_unused]] ::testing::Environment* const g_runtime =
+    ::testing::AddGlobalTestEnvironment(new vztest::PrivateRuntimeFolder);
 
 std::string UniqueName(const char* what) {
   return std::string("C:?Games?Veroraz2006?") + what + "-" + std::to_string(getpid());
@@ -255,7 +260,8 @@ class Helper {
 };
 
 // Each test works in a folder of its own with a runtime folder and a shared temporary folder
-// (like /tmp) in it, and collects the platform's messages.
+// (like /tmp) in it, and collects the platform's messages. The folder is made in /tmp, so that
+// its paths are short enough for socket addresses wherever the tests run.
 class InstanceGuardTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -264,9 +270,9 @@ class InstanceGuardTest : public ::testing::Test {
       saved_.push_back(value ? value : "");
       hadValue_.push_back(value != nullptr);
     }
-    char scratch[] = "gXXXXXX";
+    char scratch[] = "/tmp/vz-guard-XXXXXX";
     ASSERT_NE(mkdtemp(scratch), nullptr);
-    scratch_ = Absolute(scratch);
+    scratch_ = scratch;
     ASSERT_EQ(chmod(scratch_.c_str(), 0755), 0);  // the other user may pass through
     char cwd[4096];
     ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
@@ -744,6 +750,16 @@ TEST_F(FirstCopyTest, AClientDrippingItsRequestDoesNotHoldUpThePump) {
   }
   EXPECT_EQ(host_.lastShow, SW_RESTORE);
   close(fd);
+}
+
+// These tests do not depend on the folder they run from: run again from a work folder with a
+// long path that the group may write to, they pass and leave no lock file or socket behind.
+TEST(SingleInstanceTest, TheseTestsPassFromALongGroupWritableWorkFolder) {
+  const vztest::RerunResult run = vztest::RerunFromALongGroupWritableWorkFolder(
+      "SingleInstanceTest.TheseTestsPassFromALongGroupWritableWorkFolder");
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_NE(run.output.find("[  PASSED  ]"), std::string::npos) << run.output;
+  for (const std::string& path : run.leftBehind) ADD_FAILURE() << "left behind: " << path;
 }
 
 }  // namespace
