@@ -4,6 +4,10 @@
 //   app_instance_probe second   runs the whole of WinMain's course and prints its exit code and
 //                               whether it made a window or a device
 //   app_instance_probe check    takes the guard and prints whether it was the first copy
+//   app_instance_probe keep     takes the guard, prints whether it was the first copy, and keeps
+//                               it (answering nothing) until its standard input ends
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstring>
 
@@ -37,6 +41,12 @@ int main(int argc, char** argv) {
   std::printf("first=%d\n", first ? 1 : 0);
   std::fflush(stdout);
   if (std::strcmp(mode, "check") == 0 || !first) return 0;
+  if (std::strcmp(mode, "keep") == 0) {
+    char ignored[64];
+    while (read(0, ignored, sizeof ignored) > 0) {
+    }
+    return 0;
+  }
 
   RecordingHost host;
   SetWindowHost(&host);

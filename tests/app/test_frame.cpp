@@ -16,6 +16,11 @@ namespace {
 [[maybe_unused]] ::testing::Environment* const g_runtime =
     ::testing::AddGlobalTestEnvironment(new vztest::PrivateRuntimeFolder);
 
+size_t GuardFiles() {
+  const std::string& folder = vztest::PrivateRuntimeFolder::Path();
+  return vztest::EntriesEndingIn(folder, ".lock").size() + vztest::EntriesEndingIn(folder, ".sock").size();
+}
+
 using apptest::AppTest;
 using apptest::PressKey;
 using apptest::S;
@@ -224,8 +229,13 @@ TEST_F(FrameLoopTest, PlayerRecordsStartAtZeroThreeZeroAndKeepWhatPlayersStore) 
 class ProcessExitTest : public AppTest {};
 
 TEST_F(ProcessExitTest, EscEndsTheProgramWithTheQuitCodeZero) {
+  size_t filesWhileRunning = 0;
+  At(2, [&filesWhileRunning] { filesWhileRunning = GuardFiles(); });
   EscapeAt(5);
   EXPECT_EQ(RunApplication(GetModuleHandleA(nullptr), SW_SHOWDEFAULT), 0);
+  // The guard's lock file and socket were there while the game ran, and went with it.
+  EXPECT_EQ(filesWhileRunning, 2u);
+  EXPECT_EQ(GuardFiles(), 0u);
   EXPECT_EQ(S().shown.size(), 5u);
   EXPECT_TRUE(IsReleased());
   EXPECT_EQ(g_lpDD, nullptr);

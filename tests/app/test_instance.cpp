@@ -1,11 +1,14 @@
 // The single-instance guard: the named mutex, the lock holder, the window finder, and two copies
 // of the program started side by side.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/SingleInstance.h"
@@ -17,6 +20,14 @@ namespace {
 // The lock files and sockets of named mutexes go into a private folder of this process's own.
 [[maybe_unused]] ::testing::Environment* const g_runtime =
     ::testing::AddGlobalTestEnvironment(new vztest::PrivateRuntimeFolder);
+
+std::vector<std::string> LocksAndSockets() {
+  std::vector<std::string> files = vztest::EntriesEndingIn(vztest::PrivateRuntimeFolder::Path(), ".lock");
+  for (const std::string& f : vztest::EntriesEndingIn(vztest::PrivateRuntimeFolder::Path(), ".sock")) {
+    files.push_back(f);
+  }
+  return files;
+}
 
 std::string ReadLine(FILE* pipe) {
   char line[256];
@@ -35,6 +46,46 @@ std::string RunToEnd(const std::string& command) {
 }
 
 std::string Quote(const std::string& path) { return "'" + path + "'"; }
+
+// A probe started with a pipe to its standard input and one from its standard output; it ends
+// when Finish closes its input.
+class Probe {
+ public:
+  bool Start(const std::string& program, const char* mode) {
+    int in[2], out[2];
+    if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0) return false;
+    pid_ = fork();
+    if (pid_ < 0) return false;
+    if (pid_ == 0) {
+      dup2(in[0], 0);
+      dup2(out[1], 1);
+      execl(program.c_str(), program.c_str(), mode, static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(in[0]);
+    close(out[1]);
+    input_ = in[1];
+    output_ = fdopen(out[0], "r");
+    return output_ != nullptr;
+  }
+  std::string Line() { return output_ ? ReadLine(output_) : ""; }
+  // Ends the probe; answers its exit status (-1 when it did not exit normally).
+  int Finish() {
+    if (input_ >= 0) close(input_);
+    input_ = -1;
+    if (FILE* output = std::exchange(output_, nullptr)) std::fclose(output);
+    int status = 0;
+    if (pid_ <= 0 || waitpid(pid_, &status, 0) != pid_) return -1;
+    pid_ = -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  ~Probe() { Finish(); }
+
+ private:
+  pid_t pid_ = -1;
+  int input_ = -1;
+  FILE* output_ = nullptr;
+};
 
 TEST(NamedMutexTest, CreateTellsANewNameFromATakenOne) {
   const std::string name = "C:?Games?app-mutex-" + std::to_string(getpid());
@@ -140,7 +191,29 @@ TEST(SingleInstanceTest, ASecondStartRaisesTheFirstWindowAndEndsWithZeroBeforeSe
   EXPECT_EQ(RunToEnd(Quote(probe) + " check"), "first=1\n");
 }
 
-// These tests do not depend on the folder they run from: run again from a work folder with a
+// The copy that holds the guard takes its lock file and socket away when it ends; second copies
+// that found the guard taken end without touching them, and they still keep further copies out.
+TEST(SingleInstanceTest, TheFirstCopyTakesItsFilesAwayWhenItEndsAndNoOtherCopyDoes) {
+  const std::string probe = VZ_APP_INSTANCE_PROBE;
+  ASSERT_EQ(RunToEnd(Quote(probe) + " check"), "first=1\n");
+  EXPECT_TRUE(LocksAndSockets().empty());
+
+  Probe first;
+  ASSERT_TRUE(first.Start(probe, "keep"));
+  ASSERT_EQ(first.Line(), "first=1\n");
+  const std::vector<std::string> held = LocksAndSockets();
+  EXPECT_EQ(held.size(), 2u);
+  EXPECT_EQ(RunToEnd(Quote(probe) + " check"), "first=0\n");
+  EXPECT_EQ(LocksAndSockets(), held);
+  EXPECT_EQ(RunToEnd(Quote(probe) + " second"), "code=0 window=0 device=0\n");  // WinMain's course
+  EXPECT_EQ(LocksAndSockets(), held);
+  EXPECT_EQ(first.Finish(), 0);
+  EXPECT_TRUE(LocksAndSockets().empty());
+  EXPECT_EQ(RunToEnd(Quote(probe) + " check"), "first=1\n");
+  EXPECT_TRUE(LocksAndSockets().empty());
+}
+
+// The tests above do not depend on the folder they run from: run again from a work folder with a
 // long path that the group may write to, as a checkout anywhere gives, they pass and leave no
 // lock file or socket behind, neither there nor in the shared fallback folder.
 TEST(SingleInstanceTest, TheseTestsPassFromALongGroupWritableWorkFolder) {

@@ -306,12 +306,12 @@ class InstanceGuardTest : public ::testing::Test {
     std::system(("rm -rf '" + scratch_ + "'").c_str());
   }
 
-  // The mutex's lock file (made and let go once to learn its name).
+  // The mutex's lock file (made once to learn its name; its holder takes it away again).
   std::string LockPathOf(const std::string& name, const std::string& folder) {
     HANDLE mutex = CreateMutexA(nullptr, TRUE, name.c_str());
     EXPECT_NE(mutex, nullptr);
-    CloseHandle(mutex);
     const std::vector<std::string> locks = FilesEndingIn(folder, ".lock");
+    CloseHandle(mutex);
     EXPECT_EQ(locks.size(), 1u);
     return locks.empty() ? "" : locks[0];
   }
@@ -498,6 +498,61 @@ TEST_F(InstanceGuardTest, ALockFileThatIsNotThisUsersOwnPlainFileIsRefused) {
   HANDLE mutex = CreateMutexA(nullptr, TRUE, name.c_str());
   EXPECT_NE(mutex, nullptr);
   CloseHandle(mutex);
+}
+
+// The handle that holds a named mutex takes its lock file and socket away when it is closed, and
+// only those: files that another copy has put at these names since are left alone, and a handle
+// that found the mutex taken removes nothing.
+TEST_F(InstanceGuardTest, TheHolderTakesAwayItsOwnFilesAndNoOneElses) {
+  const std::string name = UniqueName("own-files");
+  HANDLE holder = CreateMutexA(nullptr, TRUE, name.c_str());
+  ASSERT_NE(holder, nullptr);
+  const std::vector<std::string> locks = FilesEndingIn(runtime_, ".lock");
+  const std::vector<std::string> sockets = FilesEndingIn(runtime_, ".sock");
+  ASSERT_EQ(locks.size(), 1u);
+  ASSERT_EQ(sockets.size(), 1u);
+  HANDLE second = CreateMutexA(nullptr, TRUE, name.c_str());
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ALREADY_EXISTS));
+  CloseHandle(second);
+  EXPECT_EQ(FilesEndingIn(runtime_, ".lock"), locks);
+  EXPECT_EQ(FilesEndingIn(runtime_, ".sock"), sockets);
+  CloseHandle(holder);
+  EXPECT_TRUE(FilesEndingIn(runtime_, ".lock").empty());
+  EXPECT_TRUE(FilesEndingIn(runtime_, ".sock").empty());
+
+  // Files put at the names while the holder ran are someone else's: they stay.
+  holder = CreateMutexA(nullptr, TRUE, name.c_str());
+  ASSERT_NE(holder, nullptr);
+  ASSERT_EQ(unlink(locks[0].c_str()), 0);
+  WriteAll(locks[0], "other");
+  ASSERT_EQ(unlink(sockets[0].c_str()), 0);
+  WriteAll(sockets[0], "other");
+  CloseHandle(holder);
+  EXPECT_EQ(ReadAll(locks[0]), "other");
+  EXPECT_EQ(ReadAll(sockets[0]), "other");
+}
+
+// A lock taken on a lock file that its holder has removed as it ended counts for nothing: a copy
+// that had the old file open and a copy that made the new one never both hold the mutex.
+TEST_F(InstanceGuardTest, ALockOnARemovedLockFileCountsForNothing) {
+  const std::string name = UniqueName("removed");
+  HANDLE first = CreateMutexA(nullptr, TRUE, name.c_str());
+  ASSERT_NE(first, nullptr);
+  HANDLE waiting = CreateMutexA(nullptr, TRUE, name.c_str());  // has the first one's file open
+  ASSERT_NE(waiting, nullptr);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ALREADY_EXISTS));
+  CloseHandle(first);                                       // its file goes
+  HANDLE next = CreateMutexA(nullptr, TRUE, name.c_str());  // makes a new file, and holds it
+  ASSERT_NE(next, nullptr);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SUCCESS));
+  EXPECT_EQ(WaitForSingleObject(waiting, 0), WAIT_TIMEOUT);
+  CloseHandle(next);
+  EXPECT_EQ(WaitForSingleObject(waiting, 0), WAIT_OBJECT_0);  // now the name is free
+  EXPECT_EQ(FilesEndingIn(runtime_, ".lock").size(), 1u);
+  EXPECT_TRUE(ReleaseMutex(waiting));
+  CloseHandle(waiting);
+  EXPECT_TRUE(FilesEndingIn(runtime_, ".lock").empty());
 }
 
 // Puts a listening socket of another user (or this one's, never accepting) where the holder's

@@ -136,6 +136,13 @@ bool PeerIsThisUser(int fd) {
   return PeerUser(fd, &uid) && uid == geteuid();
 }
 
+// Whether `path` names the file open at `fd` (and not another one put at that name since).
+bool NamesOpenFile(const std::string& path, int fd) {
+  struct stat open, named;
+  return fstat(fd, &open) == 0 && lstat(path.c_str(), &named) == 0 && open.st_dev == named.st_dev &&
+         open.st_ino == named.st_ino;
+}
+
 bool FillAddress(const std::string& path, sockaddr_un* address) {
   std::memset(address, 0, sizeof *address);
   address->sun_family = AF_UNIX;
@@ -149,50 +156,46 @@ bool FillAddress(const std::string& path, sockaddr_un* address) {
 // ---------------------------------------------------------------------------------------------
 class MutexObject : public WaitableObject {
  public:
+  // The copy that holds the lock takes its own socket and lock file away, and does so while it
+  // still holds the lock, so no other copy can have made new ones at these names meanwhile; a
+  // file put there by anyone else is left alone, and so is everything when this copy only
+  // looked (another copy's files are never removed). A copy that dies without this leaves its
+  // files behind, and the next one takes them over.
   ~MutexObject() override {
     for (const Caller& caller : callers_) close(caller.fd);
     if (listener_ >= 0) {
       close(listener_);
-      unlink(socketPath_.c_str());
+      struct stat st;
+      if (lstat(socketPath_.c_str(), &st) == 0 && st.st_dev == socketDevice_ && st.st_ino == socketInode_) {
+        unlink(socketPath_.c_str());
+      }
     }
-    if (lockFd_ >= 0) close(lockFd_);  // closing drops the flock
+    if (lockFd_ >= 0) {
+      if (holdsFile_ && NamesOpenFile(lockPath_, lockFd_)) {
+        // Emptied first: a copy that still has the file open reads no holder in it.
+        if (ftruncate(lockFd_, 0) != 0) std::fprintf(stderr, "cannot empty %s\n", lockPath_.c_str());
+        unlink(lockPath_.c_str());
+      }
+      close(lockFd_);  // closing drops the flock
+    }
   }
 
   // Named: opens (creates) the lock file and tries to take it. false: the lock file cannot be
-  // used (`why` tells the reason). Only this user's own single-link regular file is taken: one
-  // that someone else made, or a link to another file, would let them hold or break the lock.
+  // used (`why` tells the reason).
   bool OpenNamed(const std::string& name, bool* existed, std::string* why) {
     const std::string stem = ObjectFileStem(name, why);
     if (stem.empty()) return false;
     lockPath_ = stem + ".lock";
     socketPath_ = stem + ".sock";
-    lockFd_ = open(lockPath_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
-    if (lockFd_ < 0) {
-      *why = "cannot open " + lockPath_ + " (" + std::strerror(errno) + ")";
-      return false;
-    }
-    struct stat st;
-    std::string wrong;
-    if (fstat(lockFd_, &st) != 0) {
-      wrong = std::strerror(errno);
-    } else if (!S_ISREG(st.st_mode)) {
-      wrong = "not a regular file";
-    } else if (st.st_uid != geteuid()) {
-      wrong = "belongs to another user (uid " + std::to_string(st.st_uid) + ")";
-    } else if (st.st_nlink != 1) {
-      wrong = "has other names (" + std::to_string(st.st_nlink) + " links)";
-    }
-    if (!wrong.empty()) {
-      *why = lockPath_ + " " + wrong;
+    lockFd_ = OpenLockFile(why);
+    if (lockFd_ < 0) return false;
+    std::string replaced;
+    *existed = !TryTakeFile(&replaced);
+    if (!replaced.empty()) {
+      *why = replaced;
       close(lockFd_);
       lockFd_ = -1;
       return false;
-    }
-    if (flock(lockFd_, LOCK_EX | LOCK_NB) == 0) {
-      *existed = false;
-      BecomeHolder();
-    } else {
-      *existed = true;
     }
     return true;
   }
@@ -211,7 +214,7 @@ class MutexObject : public WaitableObject {
   // when named, this process holds the lock file) or when the waiting thread owns it already.
   bool Signalled(uint64_t) override {
     if (count_ > 0) return owner_ == std::this_thread::get_id();
-    return !Named() || holdsFile_ || TryTakeFile();
+    return !Named() || holdsFile_ || TryTakeFile(nullptr);
   }
   void Take(uint64_t) override {
     if (count_ > 0) {
@@ -299,10 +302,59 @@ class MutexObject : public WaitableObject {
   }
 
  private:
-  bool TryTakeFile() {
-    if (flock(lockFd_, LOCK_EX | LOCK_NB) != 0) return false;
-    BecomeHolder();
-    return true;
+  // Opens (creates) the lock file. Only this user's own single-link regular file is taken: one
+  // that someone else made, or a link to another file, would let them hold or break the lock.
+  // -1 with the reason otherwise.
+  int OpenLockFile(std::string* why) {
+    const int fd = open(lockPath_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
+    if (fd < 0) {
+      *why = "cannot open " + lockPath_ + " (" + std::strerror(errno) + ")";
+      return -1;
+    }
+    struct stat st;
+    std::string wrong;
+    if (fstat(fd, &st) != 0) {
+      wrong = std::strerror(errno);
+    } else if (!S_ISREG(st.st_mode)) {
+      wrong = "not a regular file";
+    } else if (st.st_uid != geteuid()) {
+      wrong = "belongs to another user (uid " + std::to_string(st.st_uid) + ")";
+    } else if (st.st_nlink != 1) {
+      wrong = "has other names (" + std::to_string(st.st_nlink) + " links)";
+    }
+    if (!wrong.empty()) {
+      *why = lockPath_ + " " + wrong;
+      close(fd);
+      return -1;
+    }
+    return fd;
+  }
+
+  // Takes the lock file when no copy holds it. A holder removes its file as it ends, so a lock
+  // taken on a file that no longer has the name (or whose name now belongs to a newer file) is
+  // worth nothing: the file at the name is opened again, in the same descriptor, and tried
+  // instead. When what is at the name now cannot be used, `why` (if given) tells the reason.
+  bool TryTakeFile(std::string* why) {
+    for (int attempt = 0; attempt < 8; ++attempt) {
+      if (flock(lockFd_, LOCK_EX | LOCK_NB) != 0) return false;
+      if (NamesOpenFile(lockPath_, lockFd_)) {
+        BecomeHolder();
+        return true;
+      }
+      std::string reason;
+      const int fd = OpenLockFile(&reason);
+      if (fd < 0) {
+        flock(lockFd_, LOCK_UN);  // the old file stays open, unheld, to be looked at again
+        if (why) *why = reason;
+        return false;
+      }
+      // dup3 swaps the file under the descriptor in one step (and drops the old file's lock), so
+      // a reader of the holder's process id never sees the descriptor closed.
+      dup3(fd, lockFd_, O_CLOEXEC);
+      close(fd);
+    }
+    flock(lockFd_, LOCK_UN);
+    return false;
   }
 
   // The lock file records who holds it; the holder answers on the socket. A socket file left by
@@ -320,11 +372,16 @@ class MutexObject : public WaitableObject {
     listener_ = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (listener_ < 0) return;
     // Only this user may ask: the socket file is not open to others.
+    struct stat st;
     if (bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        chmod(socketPath_.c_str(), 0600) != 0 || listen(listener_, 4) != 0) {
+        chmod(socketPath_.c_str(), 0600) != 0 || listen(listener_, 4) != 0 || lstat(socketPath_.c_str(), &st) != 0) {
       close(listener_);
       listener_ = -1;
+      return;
     }
+    // Which file is this copy's own socket, to be removed when it ends.
+    socketDevice_ = st.st_dev;
+    socketInode_ = st.st_ino;
   }
 
   // A connection whose request line has not arrived whole yet.
@@ -342,6 +399,8 @@ class MutexObject : public WaitableObject {
   int lockFd_ = -1;
   bool holdsFile_ = false;
   int listener_ = -1;
+  dev_t socketDevice_ = 0;
+  ino_t socketInode_ = 0;
   std::string lockPath_;
   std::string socketPath_;
   std::mutex pollMutex_;  // guards callers_
