@@ -180,21 +180,6 @@ std::string Absolute(const std::string& relative) {
   return std::string(cwd) + "/" + relative;
 }
 
-// The entries of a folder whose names end in `suffix`.
-std::vector<std::string> FilesEndingIn(const std::string& folder, const std::string& suffix) {
-  std::vector<std::string> found;
-  if (DIR* dir = opendir(folder.c_str())) {
-    while (dirent* entry = readdir(dir)) {
-      const std::string name = entry->d_name;
-      if (name.size() > suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0) {
-        found.push_back(folder + "/" + name);
-      }
-    }
-    closedir(dir);
-  }
-  return found;
-}
-
 std::string ReadAll(const std::string& path) {
   std::string text;
   if (FILE* f = std::fopen(path.c_str(), "rb")) {
@@ -310,7 +295,7 @@ class InstanceGuardTest : public ::testing::Test {
   std::string LockPathOf(const std::string& name, const std::string& folder) {
     HANDLE mutex = CreateMutexA(nullptr, TRUE, name.c_str());
     EXPECT_NE(mutex, nullptr);
-    const std::vector<std::string> locks = FilesEndingIn(folder, ".lock");
+    const std::vector<std::string> locks = vztest::EntriesEndingIn(folder, ".lock");
     CloseHandle(mutex);
     EXPECT_EQ(locks.size(), 1u);
     return locks.empty() ? "" : locks[0];
@@ -386,8 +371,8 @@ TEST_F(InstanceGuardTest, AnUnusableRuntimeFolderGivesWayToAPrivateFolderOfThisU
     EXPECT_TRUE(S_ISDIR(st.st_mode));
     EXPECT_EQ(st.st_mode & 07777, 0700u);
     EXPECT_EQ(st.st_uid, geteuid());
-    EXPECT_EQ(FilesEndingIn(own_, ".lock").size(), 1u);
-    EXPECT_TRUE(FilesEndingIn(runtime_, ".lock").empty());
+    EXPECT_EQ(vztest::EntriesEndingIn(own_, ".lock").size(), 1u);
+    EXPECT_TRUE(vztest::EntriesEndingIn(runtime_, ".lock").empty());
     CloseHandle(mutex);
     std::system(("rm -f '" + own_ + "'/*").c_str());
   }
@@ -395,8 +380,8 @@ TEST_F(InstanceGuardTest, AnUnusableRuntimeFolderGivesWayToAPrivateFolderOfThisU
   setenv("XDG_RUNTIME_DIR", runtime_.c_str(), 1);
   HANDLE mutex = CreateMutexA(nullptr, TRUE, UniqueName("usable").c_str());
   ASSERT_NE(mutex, nullptr);
-  EXPECT_EQ(FilesEndingIn(runtime_, ".lock").size(), 1u);
-  EXPECT_EQ(FilesEndingIn(runtime_, ".sock").size(), 1u);
+  EXPECT_EQ(vztest::EntriesEndingIn(runtime_, ".lock").size(), 1u);
+  EXPECT_EQ(vztest::EntriesEndingIn(runtime_, ".sock").size(), 1u);
   CloseHandle(mutex);
   EXPECT_EQ(Messages(), "");
 }
@@ -456,7 +441,7 @@ TEST_F(InstanceGuardTest, APrivateFolderThatIsNotPrivateIsRefused) {
         << Messages();
     if (mutex) CloseHandle(mutex);
   }
-  EXPECT_TRUE(FilesEndingIn(Absolute("elsewhere"), ".lock").empty());
+  EXPECT_TRUE(vztest::EntriesEndingIn(Absolute("elsewhere"), ".lock").empty());
 }
 
 // A lock file is taken only when it is this user's own regular file with one name: a link or a
@@ -507,19 +492,19 @@ TEST_F(InstanceGuardTest, TheHolderTakesAwayItsOwnFilesAndNoOneElses) {
   const std::string name = UniqueName("own-files");
   HANDLE holder = CreateMutexA(nullptr, TRUE, name.c_str());
   ASSERT_NE(holder, nullptr);
-  const std::vector<std::string> locks = FilesEndingIn(runtime_, ".lock");
-  const std::vector<std::string> sockets = FilesEndingIn(runtime_, ".sock");
+  const std::vector<std::string> locks = vztest::EntriesEndingIn(runtime_, ".lock");
+  const std::vector<std::string> sockets = vztest::EntriesEndingIn(runtime_, ".sock");
   ASSERT_EQ(locks.size(), 1u);
   ASSERT_EQ(sockets.size(), 1u);
   HANDLE second = CreateMutexA(nullptr, TRUE, name.c_str());
   ASSERT_NE(second, nullptr);
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ALREADY_EXISTS));
   CloseHandle(second);
-  EXPECT_EQ(FilesEndingIn(runtime_, ".lock"), locks);
-  EXPECT_EQ(FilesEndingIn(runtime_, ".sock"), sockets);
+  EXPECT_EQ(vztest::EntriesEndingIn(runtime_, ".lock"), locks);
+  EXPECT_EQ(vztest::EntriesEndingIn(runtime_, ".sock"), sockets);
   CloseHandle(holder);
-  EXPECT_TRUE(FilesEndingIn(runtime_, ".lock").empty());
-  EXPECT_TRUE(FilesEndingIn(runtime_, ".sock").empty());
+  EXPECT_TRUE(vztest::EntriesEndingIn(runtime_, ".lock").empty());
+  EXPECT_TRUE(vztest::EntriesEndingIn(runtime_, ".sock").empty());
 
   // Files put at the names while the holder ran are someone else's: they stay.
   holder = CreateMutexA(nullptr, TRUE, name.c_str());
@@ -549,10 +534,10 @@ TEST_F(InstanceGuardTest, ALockOnARemovedLockFileCountsForNothing) {
   EXPECT_EQ(WaitForSingleObject(waiting, 0), WAIT_TIMEOUT);
   CloseHandle(next);
   EXPECT_EQ(WaitForSingleObject(waiting, 0), WAIT_OBJECT_0);  // now the name is free
-  EXPECT_EQ(FilesEndingIn(runtime_, ".lock").size(), 1u);
+  EXPECT_EQ(vztest::EntriesEndingIn(runtime_, ".lock").size(), 1u);
   EXPECT_TRUE(ReleaseMutex(waiting));
   CloseHandle(waiting);
-  EXPECT_TRUE(FilesEndingIn(runtime_, ".lock").empty());
+  EXPECT_TRUE(vztest::EntriesEndingIn(runtime_, ".lock").empty());
 }
 
 // Puts a listening socket of another user (or this one's, never accepting) where the holder's
@@ -583,7 +568,7 @@ TEST_F(InstanceGuardTest, ARequestSocketOfAnotherUserGetsNothing) {
   const std::string name = UniqueName("peer");
   Helper holder;
   ASSERT_EQ(StartHolder(&holder, name), 0);
-  const std::vector<std::string> sockets = FilesEndingIn(runtime_, ".sock");
+  const std::vector<std::string> sockets = vztest::EntriesEndingIn(runtime_, ".sock");
   ASSERT_EQ(sockets.size(), 1u);
   const int squat = SquatSocket(sockets[0]);
   ASSERT_GE(squat, 0);
@@ -637,7 +622,7 @@ TEST_F(InstanceGuardTest, ASocketThatNeverAcceptsDoesNotHoldUpTheSecondCopy) {
   const std::string name = UniqueName("stuck");
   Helper holder;
   ASSERT_EQ(StartHolder(&holder, name), 0);
-  const std::vector<std::string> sockets = FilesEndingIn(runtime_, ".sock");
+  const std::vector<std::string> sockets = vztest::EntriesEndingIn(runtime_, ".sock");
   ASSERT_EQ(sockets.size(), 1u);
   const int squat = SquatSocket(sockets[0]);
   ASSERT_GE(squat, 0);
@@ -674,7 +659,7 @@ class FirstCopyTest : public InstanceGuardTest {
     InstanceGuardTest::SetUp();
     mutex_ = CreateMutexA(nullptr, TRUE, UniqueName("first").c_str());
     ASSERT_NE(mutex_, nullptr);
-    const std::vector<std::string> sockets = FilesEndingIn(runtime_, ".sock");
+    const std::vector<std::string> sockets = vztest::EntriesEndingIn(runtime_, ".sock");
     ASSERT_EQ(sockets.size(), 1u);
     socket_ = sockets[0];
     SetWindowHost(&host_);
