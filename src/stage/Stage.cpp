@@ -29,7 +29,6 @@
 namespace {
 
 const char kStageMusic[] = ".\\sound\\VobStageBGM.wav";
-const char kStageRecordFile[] = ".\\Data\\stage.txt";
 const char kParamFile[] = ".\\Data\\param.txt";
 // The longest pause after a hit, and the longest walk after a clear, in ms.
 const int kMaxPause = 10000;
@@ -101,13 +100,10 @@ int CStage::Init(LPDIRECT3DDEVICE7 device) {
     // A key the file lacks keeps its default. The pause after a hit and the walk after a clear are
     // moments of play: from 0 to kMaxPause ms (a longer pause would stand the stage still).
     int value = static_cast<int>(m_dwHitDelay);
-    if (ReadParamInt(&file, "PLAYER_HIT_DELAY", 0, value)) {
-      m_dwHitDelay = static_cast<DWORD>(BoundDataInt(value, 0, kMaxPause, kParamFile, "PLAYER_HIT_DELAY"));
-    }
+    if (ReadParamIntIn(&file, "PLAYER_HIT_DELAY", 0, kMaxPause, value)) m_dwHitDelay = static_cast<DWORD>(value);
     value = static_cast<int>(m_dwFreeWalkTime);
-    if (ReadParamInt(&file, "CLEAR_FREE_WALK_TIME", 0, value)) {
-      m_dwFreeWalkTime = static_cast<DWORD>(BoundDataInt(value, 0, kMaxPause, kParamFile, "CLEAR_FREE_WALK_TIME"));
-    }
+    if (ReadParamIntIn(&file, "CLEAR_FREE_WALK_TIME", 0, kMaxPause, value))
+      m_dwFreeWalkTime = static_cast<DWORD>(value);
   }
   return 1;
 }
@@ -136,8 +132,8 @@ int CStage::SetupStage(LPDIRECT3DDEVICE7 device, int id, int mode) {
 
   // The stage's seconds: at least 1 (a stage of no time would end before it began) and at most
   // what the clock shows.
-  m_nTime = BoundDataInt(record->GetInt("TIME"), 1, CPlacedPopNumber::MAX_SECONDS, kStageRecordFile,
-                         "ID " + std::to_string(id) + " の TIME");
+  m_nTime =
+      CCharTemplateSet::GetBoundedInt(CCharTemplateSet::KIND_STAGE, record, "TIME", 1, CPlacedPopNumber::MAX_SECONDS);
   m_Clock.SetDigits(2);
   m_Clock.Set(m_nTime);
   m_Clock.SetOffset({0.0f, 0.0f, 0.0f});
