@@ -15,6 +15,7 @@
 #include "stage/BlockSet.h"
 #include "stage/Gate.h"
 #include "stage/Item.h"
+#include "stage/StageLocate.h"
 #include "stage/Wire.h"
 #include "stage/WireType.h"
 
@@ -276,11 +277,21 @@ void CPlayer::Move() {
     m_fAcceleration = m_fGravity;
     ClipMoveY(&step);
     ClampMoveX(this, &step.x);
+    KeepStepInField(&step.x);
     m_vPosition.x += step.x;
     m_vPosition.y -= step.y;
     m_fVY += m_fAcceleration;
   }
   m_gateLock.IsExpired(Now());
+}
+
+void CPlayer::KeepStepInField(float* stepX) const {
+  if (!stepX) return;
+  const RECT r = GetNarrowRect();
+  const float left = static_cast<float>(CStageLocate::PLAY_LEFT - r.left);
+  const float right = static_cast<float>(CStageLocate::PLAY_RIGHT - r.right);
+  if (*stepX < 0.0f) *stepX = std::fmax(*stepX, std::fmin(left, 0.0f));
+  if (*stepX > 0.0f) *stepX = std::fmin(*stepX, std::fmax(right, 0.0f));
 }
 
 void CPlayer::ClipMoveY(D3DVECTOR* step) {

@@ -200,6 +200,9 @@ class CPlayer : public CRenderSetMember<CPlayer> {
   void Fly();
   // Clips a vertical step against the blocks; lands on the first solid block in its way.
   void ClipMoveY(D3DVECTOR* step);
+  // Keeps a horizontal step from taking the narrow rectangle past the field's walls, wherever the
+  // player stands: it stops at a wall, and a player already beyond one goes no further out.
+  void KeepStepInField(float* stepX) const;
   void Land();
   void Animate();
 

@@ -47,6 +47,14 @@ class CStageLocate {
     GRID_BOTTOM = 21,
     FRAME_ENTRY_COUNT = 44,
   };
+  // The field inside its frame in pixels (screen rows counted down): what the grid's cells cover.
+  // Every ball, player and gate a layout places stands wholly inside it.
+  enum {
+    PLAY_LEFT = GRID_LEFT * 16,
+    PLAY_TOP = GRID_TOP * 16,
+    PLAY_RIGHT = (GRID_RIGHT + 1) * 16,
+    PLAY_BOTTOM = (GRID_BOTTOM + 1) * 16,
+  };
   // Layout row lines are numbered 01 (bottom) to 20 (top).
   enum { FIRST_ROW_NUMBER = 1, LAST_ROW_NUMBER = 20 };
   // What a layout can hold: objects of one kind (balls, first players, second players, gates) as

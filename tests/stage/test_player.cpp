@@ -104,19 +104,39 @@ TEST_F(PlayerTest, WalksAndAnimates) {
   }
 }
 
-TEST_F(PlayerTest, WallsStopTheWalk) {
-  CPlayer* left = MakePlayer(0, 60.0f, kFloorY);
-  Ticks(40, kLeft);
-  RECT r = left->GetNarrowRect();
-  EXPECT_EQ(32, r.left);  // the wall's right side (columns 0-1)
-  Ticks(5, kLeft);
-  EXPECT_EQ(32, left->GetNarrowRect().left);
-  left->Unregister();
-
-  CPlayer* right = MakePlayer(0, 580.0f, kFloorY);
-  Ticks(40, kRight);
-  r = right->GetNarrowRect();
-  EXPECT_EQ(608, r.right);  // the wall's left side (columns 38-39)
+// The walls stop a walk wherever it starts: in the field, at a wall, or inside the frame itself
+// (where no layout puts a player, but nothing else may let one walk out of the field either).
+TEST_F(PlayerTest, WallsStopTheWalkWhereverThePlayerStarts) {
+  const struct {
+    float x;
+    int buttons;
+    LONG stop;  // the narrow rectangle's side at the end, or 0: it stays where it started
+  } cases[] = {
+      {60.0f, kLeft, 32},     // the wall's right side (columns 0-1)
+      {40.0f, kLeft, 32},     // one pixel into the wall: out to its side
+      {24.0f, kLeft, 0},      // inside the wall: no further out
+      {8.0f, kLeft, 0},       // deeper in
+      {580.0f, kRight, 608},  // the wall's left side (columns 38-39)
+      {600.0f, kRight, 608},  // one pixel into the wall
+      {616.0f, kRight, 0},    // inside the wall
+      {632.0f, kRight, 0},    // deeper in
+  };
+  for (const auto& c : cases) {
+    CPlayer* p = MakePlayer(0, c.x, kFloorY);
+    Tick();
+    const RECT start = p->GetNarrowRect();
+    Ticks(600, c.buttons);
+    const RECT end = p->GetNarrowRect();
+    if (c.stop == 0) {
+      EXPECT_EQ(start.left, end.left) << c.x;
+    } else {
+      EXPECT_EQ(c.stop, c.buttons == kLeft ? end.left : end.right) << c.x;
+    }
+    // Walking back into the field is free.
+    Ticks(10, c.buttons == kLeft ? kRight : kLeft);
+    EXPECT_NE(end.left, p->GetNarrowRect().left) << c.x;
+    p->Unregister();
+  }
 }
 
 TEST_F(PlayerTest, FiresOnceForEachPress) {
