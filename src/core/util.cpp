@@ -46,6 +46,13 @@ BOOL RectsOverlap(const RECT* a, const RECT* b) {
   return a->left < b->right && b->left < a->right && a->top < b->bottom && b->top < a->bottom;
 }
 
+float ShiftSpanInto(float low, float high, float min, float max, float step) {
+  if (!(step > 0.0f)) step = 1.0f;
+  if (low < min || high - low > max - min) return std::ceil((min - low) / step) * step;
+  if (high > max) return -std::ceil((high - max) / step) * step;
+  return 0.0f;
+}
+
 // --- Text ----------------------------------------------------------------------------------------
 
 int HexDigitValue(char c) {

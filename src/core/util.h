@@ -24,6 +24,9 @@ BOOL SegmentsIntersect(const POINT* p1, const POINT* p2, const POINT* p3, const 
 int Ccw(const POINT* p0, const POINT* p1, const POINT* p2);
 // TRUE when the rectangles share area (touching edges do not overlap).
 BOOL RectsOverlap(const RECT* a, const RECT* b);
+// How far a span [low, high] must move, in whole steps, to lie within [min, max]: 0 when it does
+// already; a span longer than the range is moved so that its low end is on min.
+float ShiftSpanInto(float low, float high, float min, float max, float step);
 
 // --- Text ----------------------------------------------------------------------------------------
 

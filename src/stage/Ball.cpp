@@ -246,6 +246,18 @@ int CBall::SetupNode(LPDIRECT3DDEVICE7 device, std::vector<int>& path) {
   return 1;
 }
 
+bool CBall::KeepStartInside(const RECT& field) {
+  const float r = GetRadius();
+  const float x = static_cast<float>(m_nStartX), sy = static_cast<float>(m_nStartY);
+  const float dx = ShiftSpanInto(x - r, x + r, static_cast<float>(field.left), static_cast<float>(field.right), 1.0f);
+  const float dy = ShiftSpanInto(sy - r - 1.0f, sy + r + 1.0f, static_cast<float>(field.top),
+                                 static_cast<float>(field.bottom), 1.0f);
+  if (dx == 0.0f && dy == 0.0f) return false;
+  m_nStartX += static_cast<int>(dx);
+  m_nStartY += static_cast<int>(dy);
+  return true;
+}
+
 void CBall::Start() {
   if (!m_bSetup) {
     // A ball whose set-up failed has no picture: it stays out of play rather than knock

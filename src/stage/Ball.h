@@ -41,6 +41,11 @@ class CBall : public CRenderSetMember<CBall> {
   // Reads the parameters and the template and builds the split tree. 1, or 0 on failure (a ball
   // whose set-up failed is never started).
   int Setup(LPDIRECT3DDEVICE7 device);
+  // Moves the start position by whole pixels to the nearest place where the ball lies wholly
+  // inside the rectangle (screen pixels), clear of its edges above and below by the pixel that the
+  // bounce test looks ahead, so that it falls and bounces from wherever it starts. Needs the size
+  // (after Setup). true when it moved.
+  bool KeepStartInside(const RECT& field);
   // Puts a top-level ball into play at its start position, level and falling.
   void Start();
   // Puts a ball into play with its centre at field (x, y) along its launch angle; z is ignored.

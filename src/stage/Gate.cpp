@@ -5,6 +5,7 @@
 
 #include "core/debug.h"
 #include "core/timer.h"
+#include "core/util.h"
 #include "graphics/util_surface.h"
 #include "stage/Player.h"
 
@@ -73,11 +74,10 @@ void CGate::Update() {
 int CGate::Draw(LPDIRECTDRAWSURFACE7 back) {
   if (m_bStopped) return 1;
   if (!back || !m_lpSurface) return 0;
-  int cellX = 0, cellY = 0;
-  GetCell(&cellX, &cellY);
-  // The picture stands on its cell, centred on it.
+  RECT picture;
+  GetPictureRect(&picture);
   RECT src, dest;
-  if (!GetClippedBltRects(cellX * 16 - 24, cellY * 16 - 64, WIDTH, HEIGHT, &src, &dest)) return 1;
+  if (!GetClippedBltRects(picture.left, picture.top, WIDTH, HEIGHT, &src, &dest)) return 1;
   const LONG frameTop = GetFrame() * HEIGHT;
   src.top += frameTop;
   src.bottom += frameTop;
@@ -97,6 +97,30 @@ void CGate::GetRect(RECT* rect) const {
   rect->top = cellY * 16;
   rect->right = rect->left + 16;
   rect->bottom = rect->top + 16;
+}
+
+void CGate::GetPictureRect(RECT* rect) const {
+  if (!rect) return;
+  int cellX = 0, cellY = 0;
+  GetCell(&cellX, &cellY);
+  rect->left = cellX * 16 - 24;
+  rect->top = cellY * 16 - 64;
+  rect->right = rect->left + WIDTH;
+  rect->bottom = rect->top + HEIGHT;
+}
+
+bool CGate::KeepInside(const RECT& field) {
+  RECT picture;
+  GetPictureRect(&picture);
+  const float dx = ShiftSpanInto(static_cast<float>(picture.left), static_cast<float>(picture.right),
+                                 static_cast<float>(field.left), static_cast<float>(field.right), 16.0f);
+  const float dy = ShiftSpanInto(static_cast<float>(picture.top), static_cast<float>(picture.bottom),
+                                 static_cast<float>(field.top), static_cast<float>(field.bottom), 16.0f);
+  if (dx == 0.0f && dy == 0.0f) return false;
+  // Layout y counts up from the floor: a move down the screen is a smaller y.
+  m_nX = std::clamp(m_nX + static_cast<int>(dx / 16.0f), static_cast<int>(MIN_X), static_cast<int>(MAX_X));
+  m_nY = std::clamp(m_nY - static_cast<int>(dy / 16.0f), static_cast<int>(MIN_Y), static_cast<int>(MAX_Y));
+  return true;
 }
 
 void CGate::Warp(CPlayer* player) {

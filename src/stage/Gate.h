@@ -44,6 +44,11 @@ class CGate {
   int Draw(LPDIRECTDRAWSURFACE7 back);
   // The gate's cell in pixels, for the players' gate test.
   void GetRect(RECT* rect) const;
+  // Where the picture stands on the screen: 64 x 80, centred on its cell and standing on it.
+  void GetPictureRect(RECT* rect) const;
+  // Moves the gate by whole cells to the nearest place where its picture lies wholly inside the
+  // rectangle (screen pixels). true when it moved.
+  bool KeepInside(const RECT& field);
   void GetCell(int* cellX, int* cellY) const;
   int GetFrame() const { return m_Anim.GetFrame(); }
   int GetSlot() const { return m_nSlot; }

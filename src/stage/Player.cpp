@@ -144,6 +144,19 @@ int CPlayer::Setup(LPDIRECT3DDEVICE7 device) {
 
 void CPlayer::Start() { StartAt(m_vStartPosition.x, m_vStartPosition.y); }
 
+bool CPlayer::KeepStartInside(const RECT& field) {
+  const float x = m_vStartPosition.x, sy = -m_vStartPosition.y;
+  const float halfWidth = BODY_WIDTH / 2.0f, halfHeight = BODY_HEIGHT / 2.0f;
+  const float dx = ShiftSpanInto(x - halfWidth, x + halfWidth, static_cast<float>(field.left),
+                                 static_cast<float>(field.right), 16.0f);
+  const float dy = ShiftSpanInto(sy - halfHeight, sy + halfHeight, static_cast<float>(field.top),
+                                 static_cast<float>(field.bottom), 16.0f);
+  if (dx == 0.0f && dy == 0.0f) return false;
+  m_vStartPosition.x = x + dx;
+  m_vStartPosition.y = -(sy + dy);
+  return true;
+}
+
 void CPlayer::StartAt(float x, float y) {
   m_vPosition.x = x;
   m_vPosition.y = y;

@@ -84,6 +84,9 @@ class CPlayer : public CRenderSetMember<CPlayer> {
     m_vStartPosition.z = z;
   }
   const D3DVECTOR& GetStartPosition() const { return m_vStartPosition; }
+  // Moves the start position by whole cells to the nearest place where the body (48 x 64) lies
+  // wholly inside the rectangle (screen pixels). true when it moved.
+  bool KeepStartInside(const RECT& field);
 
   // --- per frame ----------------------------------------------------------------------------
   // Reads the player's buttons (update pass).

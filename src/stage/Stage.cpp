@@ -1,6 +1,7 @@
 #include "stage/Stage.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 #include "app/globals.h"
@@ -10,8 +11,8 @@
 #include "core/param.h"
 #include "core/renderset.h"
 #include "core/timer.h"
-#include "graphics/util_surface.h"
 #include "effect/VPXEffect.h"
+#include "graphics/util_surface.h"
 #include "pack/pelkfile.h"
 #include "sound/BgmWave.h"
 #include "sound/sound.h"
@@ -55,6 +56,11 @@ LPDIRECTDRAWSURFACE7 LoadSurface(LPDIRECT3DDEVICE7 device, const std::string& fi
   }
   if (keyed) SetGreenColorKey(surface);
   return surface;
+}
+
+// An object line's keyword and layout position, as a report names it: "#1P 0, 1".
+std::string LayoutPlace(const std::string& keyword, int x, int y) {
+  return "#" + keyword + " " + std::to_string(x) + ", " + std::to_string(y);
 }
 
 bool IsKnocked(const CPlayer* player) {
@@ -157,10 +163,7 @@ int CStage::SetupStage(LPDIRECT3DDEVICE7 device, int id, int mode) {
   CBlockSet* blocks = CBlockSet::GetInstance();
   blocks->SetupAll(device);
   blocks->BuildGroups();
-  for (CBall* ball : m_Balls) {
-    // A ball that did not set up is never started: it would stand invisible in the field.
-    if (ball->Setup(device)) ball->Start();
-  }
+  SetupBalls(device);
 
   SetupGates(device);
   SetupPlayers(device);
@@ -208,7 +211,21 @@ void CStage::LoadBanners(LPDIRECT3DDEVICE7 device) {
   if (dd != nullptr) dd->Release();
 }
 
+RECT CStage::GetPlayRect() {
+  return RECT{CStageLocate::PLAY_LEFT, CStageLocate::PLAY_TOP, CStageLocate::PLAY_RIGHT, CStageLocate::PLAY_BOTTOM};
+}
+
+void CStage::ReportMovedObject(int kind, const std::string& what, const std::string& place) {
+  // One report for each kind of object a layout gives, however many of its objects were moved.
+  const unsigned bit = 1u << (kind & 31);
+  if (m_nMovedReported & bit) return;
+  m_nMovedReported |= bit;
+  DebugPrintOnce("%s : %s はフィールドに収まりません。%s に置きます\n", m_Locate.GetName().c_str(), what.c_str(),
+                 place.c_str());
+}
+
 int CStage::LoadLocate(const char* fileName) {
+  m_nMovedReported = 0;
   if (!m_Locate.Load(fileName)) return 0;
   for (const CLocateEntry& entry : m_Locate.GetEntries()) CreateObject(entry);
   return 1;
@@ -253,11 +270,21 @@ int CStage::CreateObject(const CLocateEntry& entry) {
     case CLocateEntry::KIND_PLAYER1:
     case CLocateEntry::KIND_PLAYER2: {
       const int number = entry.nKind == CLocateEntry::KIND_PLAYER1 ? 0 : 1;
-      const int cellX = (CStageLocate::ClampObjectX(entry.nX) - 1) + 2;
-      const int cellY = 22 - CStageLocate::ClampObjectY(entry.nY);
+      const int x = CStageLocate::ClampObjectX(entry.nX);
+      const int y = CStageLocate::ClampObjectY(entry.nY);
+      const int cellX = (x - 1) + 2;
+      const int cellY = 22 - y;
       CPlayer* player = new CPlayer();
       player->Init(number);
       player->SetStartPosition(static_cast<float>((cellX - 1) * 16 + 24), static_cast<float>(-(cellY - 1) * 16));
+      // The whole body starts inside the field, on the nearest cell where it fits.
+      const float startX = player->GetStartPosition().x, startY = player->GetStartPosition().y;
+      if (player->KeepStartInside(GetPlayRect())) {
+        const int movedX = x + static_cast<int>((player->GetStartPosition().x - startX) / 16.0f);
+        const int movedY = y + static_cast<int>((player->GetStartPosition().y - startY) / 16.0f);
+        ReportMovedObject(entry.nKind, LayoutPlace(number == 0 ? "1P" : "2P", x, y),
+                          std::to_string(movedX) + ", " + std::to_string(movedY));
+      }
       m_Players.push_back(player);
       break;
     }
@@ -268,7 +295,15 @@ int CStage::CreateObject(const CLocateEntry& entry) {
         break;
       }
       CGate* gate = new CGate();
-      gate->Init(entry.nID, CStageLocate::ClampObjectX(entry.nX) - 1, CStageLocate::ClampObjectY(entry.nY));
+      const int x = CStageLocate::ClampObjectX(entry.nX);
+      const int y = CStageLocate::ClampObjectY(entry.nY);
+      gate->Init(entry.nID, x - 1, y);
+      // The whole picture stands inside the field, on the nearest cell where it fits.
+      if (gate->KeepInside(GetPlayRect())) {
+        const std::string keyword = std::string("Gate") + static_cast<char>('A' + entry.nID);
+        ReportMovedObject(entry.nKind, LayoutPlace(keyword, x, y),
+                          std::to_string(gate->GetX() + 1) + ", " + std::to_string(gate->GetY()));
+      }
       CGate** slot = m_pGates[entry.nID];
       delete slot[1];
       slot[1] = slot[0];
@@ -277,6 +312,24 @@ int CStage::CreateObject(const CLocateEntry& entry) {
     }
     default:
       break;
+  }
+  return 1;
+}
+
+int CStage::SetupBalls(LPDIRECT3DDEVICE7 device) {
+  for (CBall* ball : m_Balls) {
+    // A ball that did not set up is never started: it would stand invisible in the field.
+    if (!ball->Setup(device)) continue;
+    // Its size is known now: the whole ball starts inside the field, free to fall.
+    const int x = ball->GetStartX(), y = ball->GetStartY();
+    if (ball->KeepStartInside(GetPlayRect())) {
+      char what[96], place[32];
+      std::snprintf(what, sizeof what, "ID %d のボール (半径 %g) の位置 %d, %d", ball->GetID(),
+                    static_cast<double>(ball->GetRadius()), x, y);
+      std::snprintf(place, sizeof place, "%d, %d", ball->GetStartX(), ball->GetStartY());
+      ReportMovedObject(CLocateEntry::KIND_BALL, what, place);
+    }
+    ball->Start();
   }
   return 1;
 }

@@ -93,12 +93,19 @@ class CStage {
 
   // Set-up steps.
   int LoadLocate(const char* fileName);
+  // Makes the object of an entry. A player or a gate that would stand partly outside the field
+  // (in its frame) is moved to the nearest cell where it fits, said once for each kind.
   int CreateObject(const CLocateEntry& entry);
+  // Sets up the balls and starts those that set up, each moved first to the nearest place where it
+  // lies wholly inside the field (said once). 1.
+  int SetupBalls(LPDIRECT3DDEVICE7 device);
   int SetupGates(LPDIRECT3DDEVICE7 device);
   int SetupPlayers(LPDIRECT3DDEVICE7 device);
   void RestartPlayers();
   // True when a player of the given number takes part in the mode.
   bool IsPlayerOfMode(int number) const;
+  // The field inside its frame, in screen pixels: where every object of a layout stands.
+  static RECT GetPlayRect();
 
   // Reading the stage.
   int GetStageID() const { return m_nStageID; }
@@ -137,6 +144,8 @@ class CStage {
   void KnockDownByTime();
   // The down voices of the players hit in the last miss.
   void PlayDownVoices();
+  // Reports once for the kind of object, in the layout read last, that `what` was moved to `place`.
+  void ReportMovedObject(int kind, const std::string& what, const std::string& place);
   // Loads the three stage banners.
   void LoadBanners(LPDIRECT3DDEVICE7 device);
   void ReleaseSurfaces();
@@ -179,4 +188,7 @@ class CStage {
   int m_nClearPhase;
   // The clock blinks from 10 seconds down.
   bool m_bClockBlink;
+  // Kinds of object (bits by CLocateEntry kind) whose move into the field the layout read last
+  // has reported.
+  unsigned m_nMovedReported = 0;
 };

@@ -76,6 +76,7 @@ CStageLocate::CStageLocate() : m_nTime(-1), m_nObjects{} {}
 CStageLocate::~CStageLocate() {}
 
 void CStageLocate::Clear() {
+  m_strName.clear();
   m_nTime = -1;
   for (auto& row : m_Rows) row.clear();
   m_Entries.clear();
@@ -86,6 +87,7 @@ void CStageLocate::Clear() {
 
 int CStageLocate::Load(const char* fileName) {
   Clear();
+  m_strName = NameOf(fileName);
   CPackFileHolder file;
   if (fileName == nullptr || !pack_fopen(&file, fileName)) {
     DebugPrint("%s の読み込みに失敗しました\n", fileName != nullptr ? fileName : "(null)");
@@ -100,6 +102,7 @@ int CStageLocate::Load(const char* fileName) {
 
 int CStageLocate::LoadFromText(const std::string& text, const char* name) {
   Clear();
+  m_strName = NameOf(name);
   // Only CR LF ends a line, as in the file layer; a line too long for the reader's buffer is
   // reported and skipped. Each kept line remembers its number (every line read counts).
   std::vector<std::pair<int, std::string>> lines;

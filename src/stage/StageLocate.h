@@ -89,6 +89,8 @@ class CStageLocate {
   int GetTime() const { return m_nTime; }
   // Forgets everything read: TIME -1, rows, entries and both code lists emptied.
   void Clear();
+  // The name of the file read last, as its reports give it.
+  const std::string& GetName() const { return m_strName; }
 
   // The cells held for a field row (0 outside the field).
   size_t GetRowSize(int y) const { return y >= 0 && y < FIELD_HEIGHT ? m_Rows[y].size() : 0; }
@@ -124,6 +126,7 @@ class CStageLocate {
   void BuildGroups();
   void AddBlockEntries();
 
+  std::string m_strName;
   std::vector<CLocateName> m_Rows[FIELD_HEIGHT];
   std::vector<CLocateEntry> m_Entries;
   int m_nTime;

@@ -310,7 +310,8 @@ TEST_F(StageStatesTest, GatesPairByLetterKeepTheLastTwoAndRefuseUnknownLetters) 
 }
 
 // A layout whose objects stand far outside the field: each comes onto the nearest cell of the grid
-// (reported once with the layout's name and line), and the stage builds and plays.
+// (reported once with the layout's name and line), then to the nearest place where the whole of it
+// stands inside the field's frame, and the stage builds and plays.
 TEST_F(StageStatesTest, ObjectsPlacedOutsideTheFieldStandOnItsEdgeAndPlayGoesOn) {
   stagetest::WriteGameText("Data/Far.txt",
                            "#BallB2 2147483647, 2147483647\n#1P -2147483648, 0\n#2P 99999999999, -1\n"
@@ -329,22 +330,30 @@ TEST_F(StageStatesTest, ObjectsPlacedOutsideTheFieldStandOnItsEdgeAndPlayGoesOn)
       << text;
   EXPECT_NE(std::string::npos, text.find("3 行目 #2P の x = 2147483647")) << text;
   EXPECT_NE(std::string::npos, text.find("5 行目 #GateA2 の y = -2147483648")) << text;
-  // The ball at the top right cell of the grid (37, 2); the players on the floor at the ends of
-  // the grid; the gates on the grid's top left and bottom right cells.
+  EXPECT_NE(std::string::npos, text.find(".\\Data\\Far.txt : #1P 0, 1 はフィールドに収まりません。2, 1 に置きます"))
+      << text;
+  EXPECT_NE(std::string::npos, text.find("#GateA 0, 20 はフィールドに収まりません。3, 16 に置きます")) << text;
+  EXPECT_NE(std::string::npos,
+            text.find("ID 1211 のボール (半径 16) の位置 584, 32 はフィールドに収まりません。584, 49"))
+      << text;
+  // The ball in the top right cell of the grid (37, 2), a pixel clear of the ceiling; the players
+  // on the floor at the ends of the grid, the first one's body off the wall; the gates' pictures
+  // on the nearest cells inside the frame.
   ASSERT_EQ(1u, stage_.GetBalls().size());
   EXPECT_EQ(1211, stage_.GetBalls()[0]->GetID());
   EXPECT_FLOAT_EQ(36 * 16 + 8, stage_.GetBalls()[0]->GetPosition().x);
-  EXPECT_FLOAT_EQ(24.0f, PlayerOf(0)->GetStartPosition().x);
+  EXPECT_FLOAT_EQ(-(32 + 16 + 1), stage_.GetBalls()[0]->GetPosition().y);
+  EXPECT_FLOAT_EQ(2 * 16 + 24, PlayerOf(0)->GetStartPosition().x);
   EXPECT_FLOAT_EQ(-320.0f, PlayerOf(0)->GetStartPosition().y);
   EXPECT_FLOAT_EQ(35 * 16 + 24, PlayerOf(1)->GetStartPosition().x);
   EXPECT_FLOAT_EQ(-320.0f, PlayerOf(1)->GetStartPosition().y);
   ASSERT_NE(nullptr, stage_.GetGate(0, 1));
   int x = 0, y = 0;
   stage_.GetGate(0, 1)->GetCell(&x, &y);
-  EXPECT_EQ(1, x);
-  EXPECT_EQ(2, y);
+  EXPECT_EQ(4, x);
+  EXPECT_EQ(6, y);
   stage_.GetGate(0, 0)->GetCell(&x, &y);
-  EXPECT_EQ(36, x);
+  EXPECT_EQ(35, x);
   EXPECT_EQ(21, y);
   // Play starts and goes on with everything inside the field.
   TicksWhile(CStage::STATE_READY);
