@@ -187,6 +187,11 @@ BOOL IsDebugOutputEnabled() { return g_debugOutputSwitch.load() != 0 ? TRUE : FA
 void SetLogSwitch(BOOL on) { g_logSwitch.store(on ? 1 : 0); }
 BOOL GetLogSwitch() { return g_logSwitch.load() != 0 ? TRUE : FALSE; }
 
+size_t CountDebugPrintOnceTexts() {
+  std::lock_guard<std::mutex> hold(g_onceLock);
+  return SentOnce().size();
+}
+
 void ResetDiagnosticState() {
   g_debugOutputSwitch.store(1);
   g_logSwitch.store(0);

@@ -64,6 +64,8 @@ int FormatDebugText(char* buffer, size_t size, const char* format, ...)
 // Back to the state at load: debug output on, log switch off, both log files to be deleted by
 // their next write, no text of DebugPrintOnce sent yet. For tests, which run many cases in one process.
 void ResetDiagnosticState();
+// How many texts DebugPrintOnce keeps as sent (each is kept for the life of the process). For tests.
+size_t CountDebugPrintOnceTexts();
 
 // Debug windows.
 void CreateDebugWindows(HWND parent);

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 
 #include "core/debug.h"
 #include "core/param.h"
@@ -42,23 +43,31 @@ std::vector<std::string> SplitValues(const char* p) {
   return values;
 }
 
-// The entry of an object line's value in a report: "12 行目 #BallB2 の x".
+// The entry of an object line's value in a report: "12 行目 #BallB2 の x", or "12 行目 #TIME" for a
+// line of one value.
 std::string ValueEntry(int lineNumber, const std::string& keyword, const char* what) {
-  return std::to_string(lineNumber) + " 行目 #" + keyword + " の " + what;
+  std::string entry = std::to_string(lineNumber) + " 行目 #" + keyword;
+  if (what != nullptr) entry += std::string(" の ") + what;
+  return entry;
 }
 
-// A value of an object line as a decimal integer (a number beyond the int range gives the nearest
-// int, text without a number 0), brought into [low, high]; a value outside is reported once.
-int ReadBoundedValue(const std::string& text, int low, int high, const char* name, int lineNumber,
-                     const std::string& keyword, const char* what) {
-  return BoundDataInt(ParamTextToInt(text), low, high, name, ValueEntry(lineNumber, keyword, what));
-}
+// The object line keywords (matched by their first letters, in the order of the line kinds) and
+// the kind of entry each makes.
+const int kNoObject = -1;
+const struct {
+  const char* keyword;
+  int objectKind;
+} kLineKinds[] = {
+    {"Ball", CLocateEntry::KIND_BALL},
+    {"1P", CLocateEntry::KIND_PLAYER1},
+    {"2P", CLocateEntry::KIND_PLAYER2},
+    {"Gate", CLocateEntry::KIND_GATE},
+    {"TIME", kNoObject},
+    {"DoubleWire", kNoObject},
+    {"SpeedUp", kNoObject},
+};
 
 const char* NameOf(const char* name) { return name != nullptr ? name : ""; }
-
-bool StartsWith(const std::string& text, const char* prefix) {
-  return text.compare(0, std::strlen(prefix), prefix) == 0;
-}
 
 bool Contains(const std::vector<std::string>& list, const std::string& code) {
   for (const std::string& c : list)
@@ -71,7 +80,7 @@ bool Contains(const std::vector<std::string>& list, const std::string& code) {
 static_assert(static_cast<int>(CStageLocate::MAX_OBJECTS_OF_A_KIND) == static_cast<int>(CVPXArray<int>::CAPACITY),
               "objects of a kind fill a render set");
 
-CStageLocate::CStageLocate() : m_nTime(-1), m_nObjects{} {}
+CStageLocate::CStageLocate() : m_nTime(-1), m_nObjects{}, m_nSaid(0) {}
 
 CStageLocate::~CStageLocate() {}
 
@@ -83,6 +92,7 @@ void CStageLocate::Clear() {
   m_DoubleWireCodes.clear();
   m_SpeedUpCodes.clear();
   for (int& count : m_nObjects) count = 0;
+  m_nSaid = 0;
 }
 
 int CStageLocate::Load(const char* fileName) {
@@ -93,45 +103,58 @@ int CStageLocate::Load(const char* fileName) {
     DebugPrint("%s の読み込みに失敗しました\n", fileName != nullptr ? fileName : "(null)");
     return 0;
   }
-  // The whole text goes to the one reader of lines, which counts every line of the file (a line
-  // too long for the buffer as well), so that the numbers of its reports are the file's.
+  // The file's data goes to the one reader of lines as it is, which counts every line of the file
+  // (a line too long for the buffer as well), so that the numbers of its reports are the file's.
   const BYTE* data = file.GetData();
-  const std::string text = data != nullptr ? std::string(reinterpret_cast<const char*>(data), file.GetSize()) : "";
-  return LoadFromText(text, fileName);
+  return Read(data != nullptr ? reinterpret_cast<const char*>(data) : "", data != nullptr ? file.GetSize() : 0,
+              fileName);
 }
 
 int CStageLocate::LoadFromText(const std::string& text, const char* name) {
-  Clear();
-  m_strName = NameOf(name);
+  return Read(text.data(), text.size(), name);
+}
+
+template <typename Each>
+void CStageLocate::ForEachLine(const char* data, size_t size, const char* name, bool reportLong, Each each) {
   // Only CR LF ends a line, as in the file layer; a line too long for the reader's buffer is
-  // reported and skipped. Each kept line remembers its number (every line read counts).
-  std::vector<std::pair<int, std::string>> lines;
+  // skipped (and said at the first one). Every line read counts for the line numbers.
+  const std::string_view text(data, size);
   char buffer[TEXT_LINE_BUFFER_SIZE];
   size_t pos = 0;
   int lineNumber = 0;
-  while (pos < text.size()) {
+  while (pos < size) {
+    const char* start = data + pos;
     const size_t end = text.find("\r\n", pos);
-    const size_t next = end == std::string::npos ? text.size() : end + 2;
+    const size_t next = end == std::string_view::npos ? size : end + 2;
     const size_t length = next - pos;
     ++lineNumber;
     if (length >= sizeof(buffer)) {
-      DebugPrint("行が長すぎるため読み飛ばしました : %s (%d)\n", NameOf(name), lineNumber);
+      if (reportLong && FirstReport(SAID_LONG_LINE)) {
+        DebugPrint("行が長すぎるため読み飛ばしました : %s (%d)\n", NameOf(name), lineNumber);
+      }
     } else {
       // A NUL byte inside a line ends it, as it would for the C string reader.
-      std::memcpy(buffer, text.data() + pos, length);
+      std::memcpy(buffer, start, length);
       buffer[length] = 0;
       if (!IsBlankLine(buffer)) {
         StripComment(buffer);
-        lines.emplace_back(lineNumber, buffer);
+        each(buffer, lineNumber);
       }
     }
     pos = next;
   }
+}
+
+int CStageLocate::Read(const char* data, size_t size, const char* name) {
+  Clear();
+  m_strName = NameOf(name);
 
   // Object pass.
-  for (const auto& line : lines) ReadObjectLine(line.second.c_str(), line.first, name);
+  ForEachLine(data, size, name, true,
+              [this, name](const char* line, int lineNumber) { ReadObjectLine(line, lineNumber, name); });
 
-  // Grid pass: every row of the grid and the floor row start with the two frame columns.
+  // Grid pass, over the text again: every row of the grid and the floor row start with the two
+  // frame columns.
   for (int y = GRID_TOP; y <= GRID_BOTTOM + 1; ++y) {
     for (int x = 0; x < GRID_LEFT; ++x) {
       CLocateName cell;
@@ -141,13 +164,29 @@ int CStageLocate::LoadFromText(const std::string& text, const char* name) {
       m_Rows[y].push_back(cell);
     }
   }
-  for (const auto& line : lines) ReadGridLine(line.second.c_str(), name);
+  ForEachLine(data, size, name, false, [this, name](const char* line, int) { ReadGridLine(line, name); });
   AddFrameEntries();
 
   MarkItems();
   BuildGroups();
   AddBlockEntries();
   return 1;
+}
+
+bool CStageLocate::FirstReport(int report) {
+  const unsigned bit = 1u << report;
+  if (m_nSaid & bit) return false;
+  m_nSaid |= bit;
+  return true;
+}
+
+int CStageLocate::ReadPosition(const std::string& text, int low, int high, int line, int report, int lineNumber,
+                               const char* name, const char* keyword, const char* what) {
+  const int value = ParamTextToInt(text);
+  if (value >= low && value <= high) return value;
+  // Said at the first value outside of the kind of line; the others are brought in silently.
+  if (!FirstReport(report + line)) return value < low ? low : high;
+  return BoundDataInt(value, low, high, name, ValueEntry(lineNumber, keyword, what));
 }
 
 void CStageLocate::ReadObjectLine(const char* line, int lineNumber, const char* name) {
@@ -158,71 +197,71 @@ void CStageLocate::ReadObjectLine(const char* line, int lineNumber, const char* 
   const char* keyEnd = p;
   while (*keyEnd && !IsSpace(*keyEnd)) ++keyEnd;
   if (!*keyEnd) return;
+  // The keyword's kind, by its first letters.
+  const size_t keyLength = static_cast<size_t>(keyEnd - p);
+  int kind = -1;
+  for (int k = 0; k < LINE_KIND_COUNT; ++k) {
+    const size_t n = std::strlen(kLineKinds[k].keyword);
+    if (keyLength >= n && std::strncmp(p, kLineKinds[k].keyword, n) == 0) {
+      kind = k;
+      break;
+    }
+  }
+  if (kind < 0) return;
+  const int objectKind = kLineKinds[kind].objectKind;
+
+  // No more objects of a kind than its render set holds (a layout of a great many lines would
+  // otherwise make as many objects). Checked first: a line past the bound is not read at all.
+  if (objectKind != kNoObject) {
+    int& count = m_nObjects[objectKind];
+    if (count >= MAX_OBJECTS_OF_A_KIND) {
+      // Said at the first line left out (the count then stands one past the bound).
+      if (count == MAX_OBJECTS_OF_A_KIND) {
+        DebugPrintOnce("%s : #%s は %d 個までです。%d 行目から後の #%s は読みません\n", NameOf(name),
+                       kLineKinds[kind].keyword, MAX_OBJECTS_OF_A_KIND, lineNumber, kLineKinds[kind].keyword);
+        ++count;
+      }
+      return;
+    }
+  }
+
   const std::string keyword(p, keyEnd);
   const std::vector<std::string> values = SplitValues(keyEnd);
-
-  size_t needed = 0;
-  if (StartsWith(keyword, "Ball") || StartsWith(keyword, "1P") || StartsWith(keyword, "2P") ||
-      StartsWith(keyword, "Gate")) {
-    needed = 2;
-  } else if (StartsWith(keyword, "TIME") || StartsWith(keyword, "DoubleWire") ||
-             StartsWith(keyword, "SpeedUp")) {
-    needed = 1;
-  } else {
-    return;
-  }
+  const size_t needed = objectKind != kNoObject ? 2 : 1;
   if (values.size() < needed) {
-    DebugPrint("ERROR 13 : オブジェクトの定義でエラーが発生しました [(%d) %s]\n", lineNumber,
-               TrimRight(line).c_str());
-    return;
-  }
-
-  // Balls, players and gates stand on a cell of the grid, whatever number the line gives.
-  auto readPosition = [&](CLocateEntry& entry) {
-    entry.nX = ReadBoundedValue(values[0], OBJECT_X_MIN, OBJECT_X_MAX, name, lineNumber, keyword, "x");
-    entry.nY = ReadBoundedValue(values[1], OBJECT_Y_MIN, OBJECT_Y_MAX, name, lineNumber, keyword, "y");
-  };
-  CLocateEntry entry;
-  if (StartsWith(keyword, "Ball")) {
-    entry.nKind = CLocateEntry::KIND_BALL;
-    readPosition(entry);
-    entry.nID = MakeBallID(keyword, entry.nX);
-  } else if (StartsWith(keyword, "TIME")) {
-    // Seconds the stage clock can show; below 0 is as 0, no time of the layout's own.
-    m_nTime = BoundDataInt(ParamTextToInt(values[0]), 0, CPlacedPopNumber::MAX_SECONDS, name,
-                           std::to_string(lineNumber) + " 行目 #" + keyword);
-    return;
-  } else if (StartsWith(keyword, "1P") || StartsWith(keyword, "2P")) {
-    entry.nKind = keyword[0] == '1' ? CLocateEntry::KIND_PLAYER1 : CLocateEntry::KIND_PLAYER2;
-    entry.nID = -1;
-    readPosition(entry);
-  } else if (StartsWith(keyword, "DoubleWire")) {
-    AddItemCode(m_DoubleWireCodes, values[0], "DoubleWire", name);
-    return;
-  } else if (StartsWith(keyword, "SpeedUp")) {
-    AddItemCode(m_SpeedUpCodes, values[0], "SpeedUp", name);
-    return;
-  } else {
-    // "Gate": the letter stands second to last; the last character is not read.
-    entry.nKind = CLocateEntry::KIND_GATE;
-    const unsigned char letter = static_cast<unsigned char>(keyword[keyword.size() - 2]);
-    entry.nID = std::toupper(letter) - 'A';
-    readPosition(entry);
-  }
-  // No more objects of a kind than its render set holds (a layout of a great many lines would
-  // otherwise make as many objects).
-  int& count = m_nObjects[entry.nKind];
-  if (count >= MAX_OBJECTS_OF_A_KIND) {
-    // Said at the first line left out (the count then stands one past the bound).
-    if (count == MAX_OBJECTS_OF_A_KIND) {
-      static const char* const kKinds[CLocateEntry::KIND_COUNT] = {"", "Ball", "1P", "2P", "Gate"};
-      DebugPrintOnce("%s : #%s は %d 個までです。%d 行目から後の #%s は読みません\n", NameOf(name), kKinds[entry.nKind],
-                     MAX_OBJECTS_OF_A_KIND, lineNumber, kKinds[entry.nKind]);
-      ++count;
+    if (FirstReport(SAID_DEFINITION + kind)) {
+      DebugPrint("ERROR 13 : オブジェクトの定義でエラーが発生しました [(%d) %s]\n", lineNumber,
+                 TrimRight(line).c_str());
     }
     return;
   }
-  ++count;
+
+  switch (kind) {
+    case LINE_TIME:
+      // Seconds the stage clock can show; below 0 is as 0, no time of the layout's own.
+      m_nTime = ReadPosition(values[0], 0, CPlacedPopNumber::MAX_SECONDS, 0, SAID_TIME, lineNumber, name,
+                             keyword.c_str(), nullptr);
+      return;
+    case LINE_DOUBLE_WIRE: AddItemCode(m_DoubleWireCodes, values[0], "DoubleWire", name); return;
+    case LINE_SPEED_UP: AddItemCode(m_SpeedUpCodes, values[0], "SpeedUp", name); return;
+    default: break;
+  }
+
+  // Balls, players and gates stand on a cell of the grid, whatever number the line gives.
+  CLocateEntry entry;
+  entry.nKind = objectKind;
+  entry.nX = ReadPosition(values[0], OBJECT_X_MIN, OBJECT_X_MAX, kind, SAID_X, lineNumber, name, keyword.c_str(), "x");
+  entry.nY = ReadPosition(values[1], OBJECT_Y_MIN, OBJECT_Y_MAX, kind, SAID_Y, lineNumber, name, keyword.c_str(), "y");
+  if (kind == LINE_BALL) {
+    entry.nID = MakeBallID(keyword, entry.nX);
+  } else if (kind == LINE_GATE) {
+    // The letter stands second to last; the last character is not read.
+    const unsigned char letter = static_cast<unsigned char>(keyword[keyword.size() - 2]);
+    entry.nID = std::toupper(letter) - 'A';
+  } else {
+    entry.nID = -1;
+  }
+  ++m_nObjects[objectKind];
   m_Entries.push_back(entry);
 }
 

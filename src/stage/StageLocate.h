@@ -8,7 +8,10 @@
 // frame around it (columns 0-1 and 38-39, rows 0-1 and 22-23) is made of the 44 frame blocks that
 // every layout gets. A layout position (x, y counted up from the floor) is cell (x + 2, 22 - y).
 // Object positions stand on the grid: x 0-35 for its columns, y 1-20 as its rows are numbered; a
-// position outside is brought to the nearest cell of the grid and reported.
+// position outside is brought to the nearest cell of the grid and reported. A report that every
+// line of a kind could make (a bad line, a value outside its range, a line too long) is said at
+// the first such line of a file read only, and a line past the bound of its kind is not read at
+// all: a layout of a great many lines costs no more than its text.
 #pragma once
 
 #include <string>
@@ -112,6 +115,34 @@ class CStageLocate {
   static int MakeBlockID(const std::string& code, int sides);
 
  private:
+  // The kinds of object line, by keyword.
+  enum { LINE_BALL, LINE_1P, LINE_2P, LINE_GATE, LINE_TIME, LINE_DOUBLE_WIRE, LINE_SPEED_UP, LINE_KIND_COUNT };
+  // What a line can make the reader say, each at most once a file read (bits of m_nSaid): a line
+  // too long, a line of too few values (by line kind), a position outside the grid (by line kind
+  // and axis), a TIME outside the clock's range.
+  enum {
+    SAID_LONG_LINE = 0,
+    SAID_DEFINITION = 1,
+    SAID_X = SAID_DEFINITION + LINE_KIND_COUNT,
+    SAID_Y = SAID_X + LINE_TIME,
+    SAID_TIME = SAID_Y + LINE_TIME,
+  };
+  static_assert(SAID_TIME < 32, "one bit a report");
+
+  // Reads a layout's text: the object pass, then the grid pass over the text again.
+  int Read(const char* data, size_t size, const char* name);
+  // Calls each(line, lineNumber) for every line of the text the passes read (not blank, comment
+  // cut off); a line too long is skipped, and said once when reportLong.
+  template <typename Each>
+  void ForEachLine(const char* data, size_t size, const char* name, bool reportLong, Each each);
+  // true the first time the report is made in this file read.
+  bool FirstReport(int report);
+  // A value of an object line as a decimal integer (a number beyond the int range gives the
+  // nearest int, text without a number 0), brought into [low, high]. The first value outside of
+  // the report and line kind is reported once with the file, line, keyword and value.
+  int ReadPosition(const std::string& text, int low, int high, int line, int report, int lineNumber, const char* name,
+                   const char* keyword, const char* what);
+
   CLocateName* FindName(int x, int y);
   // One line of each pass; lineNumber counts every line read, from 1; name is the file's, for
   // reports.
@@ -134,4 +165,6 @@ class CStageLocate {
   std::vector<std::string> m_SpeedUpCodes;
   // Object entries read, by kind (one more once a line of the kind has been left out).
   int m_nObjects[CLocateEntry::KIND_COUNT];
+  // The reports made in this file read (SAID_* bits).
+  unsigned m_nSaid;
 };

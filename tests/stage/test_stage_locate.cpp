@@ -1,10 +1,10 @@
 // The layout reader: object lines, grid lines, groups, open sides and block IDs, the frame blocks,
 // and what it does with bad lines.
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -442,6 +442,58 @@ TEST_F(StageLocateTest, AGreatManyLinesFillOnlyWhatTheFieldHolds) {
   ASSERT_EQ(1, locate_.LoadFromText(text, "Many.txt"));
   EXPECT_EQ(256u, EntriesOfKind(locate_, CLocateEntry::KIND_BALL).size());
   EXPECT_TRUE(Captured().empty()) << Captured().substr(0, 2000);
+}
+
+// Lines past the bound of their kind are not read at all, and a report that every line of a
+// kind would make is said once a file read: however many such lines a layout has, the reports and
+// what the once-only reports keep stay as few as for one line.
+TEST_F(StageLocateTest, LinesPastTheBoundAreNotReadAndEachReportIsSaidOnceAFile) {
+  const int n = 200000;
+  std::vector<std::string> lines;
+  lines.reserve(5 * 1000 + n);
+  for (int i = 0; i < 1000; ++i) {
+    lines.push_back("#1P " + std::to_string(40 + i) + ", -" + std::to_string(i));  // positions outside
+    lines.push_back("#GateB1 " + std::to_string(i));                               // one value only
+    lines.push_back("#TIME " + std::to_string(1000 + i));                          // more than 9:59
+    lines.push_back(std::string(3100 + i, '/'));                                   // too long
+    lines.push_back("#2P 5 " + std::string(3100, ' '));                            // too long too
+  }
+  for (int i = 0; i < n; ++i) lines.push_back("#BallB2 " + std::to_string(i % 100) + ", 99");
+  const std::string text = Layout(lines);
+  ResetDiagnosticState();
+  Captured().clear();
+  ASSERT_EQ(1, locate_.LoadFromText(text, "Lots.txt"));
+  EXPECT_EQ(256u, EntriesOfKind(locate_, CLocateEntry::KIND_BALL).size());
+  EXPECT_EQ(256u, EntriesOfKind(locate_, CLocateEntry::KIND_PLAYER1).size());
+  EXPECT_TRUE(EntriesOfKind(locate_, CLocateEntry::KIND_GATE).empty());
+  EXPECT_TRUE(EntriesOfKind(locate_, CLocateEntry::KIND_PLAYER2).empty());
+  EXPECT_EQ(599, locate_.GetTime());
+  const char* const once[] = {
+      "Lots.txt の 1 行目 #1P の x = 40 は 0 〜 35 の外です。35 を使います",
+      "Lots.txt の 1 行目 #1P の y = 0 は 1 〜 20 の外です。1 を使います",
+      "ERROR 13 : オブジェクトの定義でエラーが発生しました [(2) #GateB1 0]",
+      "Lots.txt の 3 行目 #TIME = 1000 は 0 〜 599 の外です。599 を使います",
+      "行が長すぎるため読み飛ばしました : Lots.txt (4)",
+      "Lots.txt : #1P は 256 個までです。1281 行目から後の #1P は読みません",
+      "Lots.txt の 5001 行目 #BallB2 の y = 99 は 1 〜 20 の外です。20 を使います",
+      "Lots.txt の 5037 行目 #BallB2 の x = 36 は 0 〜 35 の外です。35 を使います",
+      "Lots.txt : #Ball は 256 個までです。5257 行目から後の #Ball は読みません",
+  };
+  std::string rest = Captured();
+  for (const char* report : once) {
+    const size_t at = rest.find(report);
+    ASSERT_NE(std::string::npos, at) << report << "\n" << Captured();
+    EXPECT_EQ(std::string::npos, rest.find(report, at + 1)) << report;
+    rest.erase(at, std::strlen(report) + 1);
+  }
+  EXPECT_EQ("", rest);
+  // The once-only reports keep a text each, not one a line.
+  EXPECT_LE(CountDebugPrintOnceTexts(), 7u);
+  // Read again: nothing is said that the once-only reports said before.
+  Captured().clear();
+  ASSERT_EQ(1, locate_.LoadFromText(text, "Lots.txt"));
+  EXPECT_EQ(std::string::npos, Captured().find("の外です")) << Captured();
+  EXPECT_LE(CountDebugPrintOnceTexts(), 7u);
 }
 
 TEST_F(StageLocateTest, OnlyCrLfEndsALine) {

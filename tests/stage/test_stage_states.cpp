@@ -329,7 +329,9 @@ TEST_F(StageStatesTest, ObjectsPlacedOutsideTheFieldStandOnItsEdgeAndPlayGoesOn)
             text.find(".\\Data\\Far.txt の 1 行目 #BallB2 の x = 2147483647 は 0 〜 35 の外です。35 を使います"))
       << text;
   EXPECT_NE(std::string::npos, text.find("3 行目 #2P の x = 2147483647")) << text;
-  EXPECT_NE(std::string::npos, text.find("5 行目 #GateA2 の y = -2147483648")) << text;
+  EXPECT_NE(std::string::npos, text.find("4 行目 #GateA1 の y = 2147483647")) << text;
+  // The second gate's values are as far out, but a kind of line is said once a file.
+  EXPECT_EQ(std::string::npos, text.find("5 行目")) << text;
   EXPECT_NE(std::string::npos, text.find(".\\Data\\Far.txt : #1P 0, 1 はフィールドに収まりません。2, 1 に置きます"))
       << text;
   EXPECT_NE(std::string::npos, text.find("#GateA 0, 20 はフィールドに収まりません。3, 16 に置きます")) << text;
