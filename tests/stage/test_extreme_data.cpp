@@ -135,6 +135,17 @@ struct Field {
   const char* name;
   int index;             // the value of a layout line
   bool reportsExtremes;  // the int limits, outside every range, are reported with the name
+  // What a value of the field may take away from the play, so that the proofs of play leave it
+  // out: the stage itself (no record of its ID), or its balls (no record or picture for them).
+  enum Loses { NOTHING, STAGE, BALLS } loses = NOTHING;
+};
+
+// What a play showed.
+struct Played {
+  bool built = false;        // the stage was set up
+  int ballsAtStart = 0;      // balls in play when it was set up
+  bool readyPassed = false;  // READY gave way to play within its budget
+  bool split = false;        // a ball in play was split
 };
 
 void PrintTo(const Field& field, std::ostream* out) {
@@ -223,8 +234,10 @@ class ExtremeDataTest : public stagetest::StageFixture, public ::testing::WithPa
     return n;
   }
 
-  // Plays the stage on a budget of updates; every stage that was built is left again.
-  void Play() {
+  // Plays the stage on a budget of updates and tells what it showed; every stage that was built
+  // is left again.
+  Played Play() {
+    Played played;
     g_playerRecords[0] = PlayerRecord{0, 3, 0};
     g_playerRecords[1] = PlayerRecord{0, 3, 0};
     CCharTemplateSet::GetInstance()->LoadAll();
@@ -233,15 +246,23 @@ class ExtremeDataTest : public stagetest::StageFixture, public ::testing::WithPa
     stage_.Init(Device());
     CInput::SetPlayerMode(CInput::MODE_TWO_PLAYERS);
     if (Build(kStage, CStage::MODE_BOTH) == 1) {
+      played.built = true;
+      played.ballsAtStart = stage_.CountBalls();
       const int ready = UpdatesWhile(CStage::STATE_READY, kReadyBudget);
+      played.readyPassed = stage_.GetState() != CStage::STATE_READY;
       if (std::getenv("VZ_EXTREME_TRACE")) std::printf("ready %d\n", ready);
       for (int update = 0; update < kPlayUpdates; ++update) {
         PressKeys(update);
         Update();
       }
       keys_.keys.clear();
+      // Split by wires in play, or now.
+      for (CBall* ball : stage_.GetBalls()) played.split = played.split || (ball->IsSetup() && !ball->IsInPlay());
       for (int level = 0; level < CBall::MAX_TREE_DEPTH + 1; ++level) {
+        std::vector<CBall*> inPlay;
+        for (CBall* ball : stage_.GetBalls()) CollectInPlay(ball, inPlay);
         HitBalls();
+        for (CBall* ball : inPlay) played.split = played.split || !ball->IsInPlay();
         Update();
       }
       int update = 0;
@@ -254,6 +275,7 @@ class ExtremeDataTest : public stagetest::StageFixture, public ::testing::WithPa
     }
     Leave();
     CInput::SetPlayerMode(CInput::MODE_ONE_PLAYER);
+    return played;
   }
 
   fs::path home_;
@@ -269,8 +291,20 @@ TEST_P(ExtremeDataTest, TheStagePlaysOnAndOutOfRangeValuesAreReported) {
     g_debug.clear();
     SetDebugSinkForTesting(CaptureDebug);
     Write(field, value);
-    Play();
+    const Played played = Play();
     SetDebugSinkForTesting(nullptr);
+    // The stage was built and played: its balls were in play, READY passed, a ball was split. A
+    // stage whose record is gone ends at once, and says why.
+    if (field.loses == Field::STAGE && !played.built) {
+      EXPECT_NE(std::string::npos, g_debug.find("ステージＩＤが見つかりません")) << g_debug;
+    } else {
+      EXPECT_TRUE(played.built) << g_debug;
+      EXPECT_TRUE(played.readyPassed);
+      if (field.loses != Field::BALLS) {
+        EXPECT_GT(played.ballsAtStart, 0) << g_debug;
+        EXPECT_TRUE(played.split);
+      }
+    }
     const std::string v = value;
     if (field.reportsExtremes && (v == "2147483647" || v == "-2147483648")) {
       // "name = value", or "name の i 番目の値 = value" for one of a key's several values.
@@ -312,15 +346,24 @@ const Field kParams[] = {
 INSTANTIATE_TEST_SUITE_P(Param, ExtremeDataTest, ::testing::ValuesIn(kParams), FieldName);
 
 const Field kRecords[] = {
-    {Field::RECORD, "ball.txt", "ID", 0, false},          {Field::RECORD, "ball.txt", "NUMBER", 0, false},
-    {Field::RECORD, "ball.txt", "SIZE", 0, true},         {Field::RECORD, "ball.txt", "INIT_ANGLE", 0, true},
-    {Field::RECORD, "ball.txt", "ITEM_ID", 0, false},     {Field::RECORD, "ball.txt", "POINT", 0, true},
-    {Field::RECORD, "ball.txt", "DISRUPT_NUM", 0, false}, {Field::RECORD, "ball.txt", "DISRUPT", 0, false},
-    {Field::RECORD, "block.txt", "ID", 0, false},         {Field::RECORD, "block.txt", "KIND", 0, false},
-    {Field::RECORD, "block.txt", "SLIP", 0, false},       {Field::RECORD, "block.txt", "LADDER", 0, false},
-    {Field::RECORD, "block.txt", "SEGMENT", 0, false},    {Field::RECORD, "block.txt", "INDEX_NUM", 0, false},
-    {Field::RECORD, "item.txt", "ID", 0, false},          {Field::RECORD, "item.txt", "NUMBER", 0, false},
-    {Field::RECORD, "item.txt", "PARAM", 0, true},        {Field::RECORD, "stage.txt", "ID", 0, false},
+    {Field::RECORD, "ball.txt", "ID", 0, false, Field::BALLS},
+    {Field::RECORD, "ball.txt", "NUMBER", 0, false, Field::BALLS},
+    {Field::RECORD, "ball.txt", "SIZE", 0, true},
+    {Field::RECORD, "ball.txt", "INIT_ANGLE", 0, true},
+    {Field::RECORD, "ball.txt", "ITEM_ID", 0, false},
+    {Field::RECORD, "ball.txt", "POINT", 0, true},
+    {Field::RECORD, "ball.txt", "DISRUPT_NUM", 0, false},
+    {Field::RECORD, "ball.txt", "DISRUPT", 0, false},
+    {Field::RECORD, "block.txt", "ID", 0, false},
+    {Field::RECORD, "block.txt", "KIND", 0, false},
+    {Field::RECORD, "block.txt", "SLIP", 0, false},
+    {Field::RECORD, "block.txt", "LADDER", 0, false},
+    {Field::RECORD, "block.txt", "SEGMENT", 0, false},
+    {Field::RECORD, "block.txt", "INDEX_NUM", 0, false},
+    {Field::RECORD, "item.txt", "ID", 0, false},
+    {Field::RECORD, "item.txt", "NUMBER", 0, false},
+    {Field::RECORD, "item.txt", "PARAM", 0, true},
+    {Field::RECORD, "stage.txt", "ID", 0, false, Field::STAGE},
     {Field::RECORD, "stage.txt", "TIME", 0, true},
 };
 INSTANTIATE_TEST_SUITE_P(Record, ExtremeDataTest, ::testing::ValuesIn(kRecords), FieldName);
