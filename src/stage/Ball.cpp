@@ -258,6 +258,34 @@ bool CBall::KeepStartInside(const RECT& field) {
   return true;
 }
 
+bool CBall::KeepInside(const RECT& field) {
+  if (!IsInPlay()) return false;
+  const float r = GetRadius();
+  const float x = m_vPosition.x, sy = -m_vPosition.y;
+  bool moved = false;
+  // The bounce test rounds to whole pixels: a ball reaches up to a pixel into the right and the
+  // bottom edges' cells without touching them.
+  if (x - r < static_cast<float>(field.left)) {
+    m_vPosition.x = static_cast<float>(field.left) + r;
+    m_fVelocityX = std::fabs(m_fVelocityX);
+    moved = true;
+  } else if (x + r > static_cast<float>(field.right + 1)) {
+    m_vPosition.x = static_cast<float>(field.right) - r;
+    m_fVelocityX = -std::fabs(m_fVelocityX);
+    moved = true;
+  }
+  if (sy - r < static_cast<float>(field.top)) {
+    m_vPosition.y = -(static_cast<float>(field.top) + r + 1.0f);
+    m_fVelocityY = -std::fabs(m_fVelocityY);
+    moved = true;
+  } else if (sy + r > static_cast<float>(field.bottom)) {
+    m_vPosition.y = -(static_cast<float>(field.bottom) - r - 1.0f);
+    m_fVelocityY = std::fabs(m_fVelocityY);
+    moved = true;
+  }
+  return moved;
+}
+
 void CBall::Start() {
   if (!m_bSetup) {
     // A ball whose set-up failed has no picture: it stays out of play rather than knock

@@ -46,6 +46,11 @@ class CBall : public CRenderSetMember<CBall> {
   // bounce test looks ahead, so that it falls and bounces from wherever it starts. Needs the size
   // (after Setup). true when it moved.
   bool KeepStartInside(const RECT& field);
+  // A ball in play that stands beyond an edge of the rectangle (screen pixels) by more than its
+  // bounce test rounds to comes back to that edge, clear of it by the pixel the test looks ahead,
+  // heading inwards. true when it moved. The blocks around the field bounce a ball before it gets
+  // there; only one that a layout put inside a wall of blocks can be thrown across them.
+  bool KeepInside(const RECT& field);
   // Puts a top-level ball into play at its start position, level and falling.
   void Start();
   // Puts a ball into play with its centre at field (x, y) along its launch angle; z is ignored.

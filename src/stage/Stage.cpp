@@ -334,6 +334,21 @@ int CStage::SetupBalls(LPDIRECT3DDEVICE7 device) {
   return 1;
 }
 
+namespace {
+void KeepTreeInside(CBall* ball, const RECT& field) {
+  if (ball->IsInPlay()) {
+    ball->KeepInside(field);
+    return;
+  }
+  for (CBall* child : ball->GetChildren()) KeepTreeInside(child, field);
+}
+}  // namespace
+
+void CStage::KeepBallsInField() {
+  const RECT field = GetPlayRect();
+  for (CBall* ball : m_Balls) KeepTreeInside(ball, field);
+}
+
 int CStage::SetupGates(LPDIRECT3DDEVICE7 device) {
   for (auto& slot : m_pGates) {
     for (CGate* gate : slot) {
@@ -820,6 +835,7 @@ int CStage::Frame(LPDIRECTDRAWSURFACE7 back, LPDIRECT3DDEVICE7 device) {
   CRenderSet<CNumber>::GetInstance()->ExecuteAll(back, device);
   CRenderSet<CEnemy>::GetInstance()->ExecuteAll(back, device);
   CRenderSet<CBall>::GetInstance()->ExecuteAll(back, device);
+  if (g_isUpdatePhase) KeepBallsInField();
   CRenderSet<CPlayer>::GetInstance()->ExecuteAll(back, device);
   CRenderSet<CFrameEffect>::GetInstance()->ExecuteAll(back, device);
   DrawAllEffects(device);

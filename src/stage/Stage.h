@@ -99,6 +99,10 @@ class CStage {
   // Sets up the balls and starts those that set up, each moved first to the nearest place where it
   // lies wholly inside the field (said once). 1.
   int SetupBalls(LPDIRECT3DDEVICE7 device);
+  // After the balls moved (update pass): a ball in play beyond the field's edge comes back to it,
+  // heading inwards. Blocks bounce every ball that starts clear of them before that; a ball that a
+  // layout put inside a wall of blocks could otherwise be thrown out of the field.
+  void KeepBallsInField();
   int SetupGates(LPDIRECT3DDEVICE7 device);
   int SetupPlayers(LPDIRECT3DDEVICE7 device);
   void RestartPlayers();

@@ -55,9 +55,9 @@ RECT Disc(CBall* ball) {
               static_cast<LONG>(std::ceil(p.x + r)), static_cast<LONG>(std::ceil(-p.y + r))};
 }
 
-class FieldEdgeTest : public stagetest::StageFixture, public ::testing::WithParamInterface<Place> {
+// A stage of its own layout, in a folder of the test's own (so that the cases run side by side).
+class FieldFixture : public stagetest::StageFixture {
  protected:
-  // Each case works in a folder of its own, so that the cases run side by side.
   void SetUp() override {
     home_ = fs::current_path();
     const fs::path own = home_ / ::testing::UnitTest::GetInstance()->current_test_info()->name();
@@ -69,12 +69,17 @@ class FieldEdgeTest : public stagetest::StageFixture, public ::testing::WithPara
     std::string params = stagetest::StageTestParams();
     params.replace(params.find("PLAYER_VALID 1"), 14, "PLAYER_VALID 0");
     stagetest::WriteGameText("Data/param.txt", params);
-    const Place at = GetParam();
-    const std::string place = " " + std::to_string(at.x) + ", " + std::to_string(at.y) + "\n";
-    std::string layout;
-    for (const char* ball : kBalls) layout += std::string("#") + ball + place;
-    layout += "#1P" + place + "#2P" + place + "#GateA1" + place;
-    stagetest::WriteGameText("Data/Edge.txt", layout + stagetest::LayoutGrid().Text());
+    CInput::SetPlayerMode(CInput::MODE_TWO_PLAYERS);
+  }
+  void TearDown() override {
+    CInput::SetPlayerMode(CInput::MODE_ONE_PLAYER);
+    StageFixture::TearDown();
+    fs::current_path(home_);
+  }
+
+  // Builds the stage of the layout for both players.
+  void BuildLayout(const std::string& layout) {
+    stagetest::WriteGameText("Data/Edge.txt", layout);
     stagetest::WriteGameText("Data/stage.txt",
                              "DATA 20, Edge, 99, .\\Stage\\Back01.bmp, .\\Data\\Edge.txt, .\\Stage\\Clear01.bmp, "
                              ".\\Data\\Clear01.txt, .\\sound\\VobStageBGM.wav\n",
@@ -82,12 +87,9 @@ class FieldEdgeTest : public stagetest::StageFixture, public ::testing::WithPara
     CCharTemplateSet::GetInstance()->LoadAll();
     stage_.Release();
     stage_.Init(Device());
-    CInput::SetPlayerMode(CInput::MODE_TWO_PLAYERS);
-  }
-  void TearDown() override {
-    CInput::SetPlayerMode(CInput::MODE_ONE_PLAYER);
-    StageFixture::TearDown();
-    fs::current_path(home_);
+    ResetDiagnosticState();
+    vztest::CapturedDebugText().clear();
+    ASSERT_EQ(1, Build(kEdgeStage, CStage::MODE_BOTH));
   }
 
   std::vector<CBall*> BallsInPlay() {
@@ -114,19 +116,27 @@ class FieldEdgeTest : public stagetest::StageFixture, public ::testing::WithPara
                   body.bottom <= kPlay.bottom)
           << "player " << player->GetPlayerNumber() << " at " << Text(body) << " " << when;
     }
-    RECT picture;
-    stage_.GetGate(0, 0)->GetPictureRect(&picture);
-    EXPECT_TRUE(Inside(picture)) << "gate at " << Text(picture) << " " << when;
+    for (int member = 0; member < 2; ++member) {
+      if (stage_.GetGate(0, member) == nullptr) continue;
+      RECT picture;
+      stage_.GetGate(0, member)->GetPictureRect(&picture);
+      EXPECT_TRUE(Inside(picture)) << "gate at " << Text(picture) << " " << when;
+    }
   }
 
   fs::path home_;
 };
 
+class FieldEdgeTest : public FieldFixture, public ::testing::WithParamInterface<Place> {};
+
 TEST_P(FieldEdgeTest, EveryObjectStandsInsideTheFieldAndEveryBallCanBeSplit) {
   const Place at = GetParam();
-  ResetDiagnosticState();
-  vztest::CapturedDebugText().clear();
-  ASSERT_EQ(1, Build(kEdgeStage, CStage::MODE_BOTH));
+  const std::string place = " " + std::to_string(at.x) + ", " + std::to_string(at.y) + "\n";
+  std::string layout;
+  for (const char* ball : kBalls) layout += std::string("#") + ball + place;
+  layout += "#1P" + place + "#2P" + place + "#GateA1" + place;
+  BuildLayout(layout + stagetest::LayoutGrid().Text());
+  if (HasFatalFailure()) return;
   ASSERT_EQ(4u, stage_.GetBalls().size());
   ASSERT_EQ(4u, BallsInPlay().size());
   ASSERT_EQ(2u, stage_.GetPlayers().size());
@@ -186,5 +196,25 @@ TEST_P(FieldEdgeTest, EveryObjectStandsInsideTheFieldAndEveryBallCanBeSplit) {
 const Place kPlaces[] = {{0, 1},   {0, 10}, {0, 20},  {1, 1},   {1, 10}, {1, 20},  {17, 1},
                          {17, 20}, {34, 1}, {34, 10}, {34, 20}, {35, 1}, {35, 10}, {35, 20}};
 INSTANTIATE_TEST_SUITE_P(Edges, FieldEdgeTest, ::testing::ValuesIn(kPlaces), PlaceName);
+
+// A ball that a layout puts inside a wall of blocks is thrown about by them (each block it overlaps
+// turns it); one by the frame would be thrown across it, out of the field. It stays inside, and
+// the balls that start clear of blocks move exactly as before.
+TEST_F(FieldFixture, ABallPutInsideAWallOfBlocksStaysInTheField) {
+  stagetest::LayoutGrid grid;
+  for (int column = 0; column < 36; ++column) grid.Set(column, 1, column % 2 ? "G1" : "R1");
+  for (int row = 1; row <= 20; ++row) grid.Set(0, row, "Kx");
+  BuildLayout("#BallF8 0, 1\n#BallB8 35, 20\n#BallC1 0, 1\n#1P 17, 2\n#2P 18, 2\n" + grid.Text());
+  if (HasFatalFailure()) return;
+  ASSERT_EQ(3, stage_.CountBalls());
+  TicksWhile(CStage::STATE_READY);
+  ASSERT_EQ(CStage::STATE_PLAY, stage_.GetState());
+  for (int update = 0; update < 600 && stage_.GetState() == CStage::STATE_PLAY; ++update) {
+    Tick();
+    ExpectInside("after " + std::to_string(update + 1) + " updates");
+    if (HasFailure()) return;
+  }
+  EXPECT_EQ(3, stage_.CountBalls());
+}
 
 }  // namespace
