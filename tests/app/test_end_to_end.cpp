@@ -35,13 +35,26 @@ struct Outcome {
 // Runs the game with the script and the dummy drivers; gives up (and kills it) after a generous
 // limit, so that a hang fails the test instead of blocking it.
 // started (when given) is called with the child's pid once the game runs; it may signal it.
+// display: the DISPLAY the game is started with, or null for the dummy drivers.
 Outcome RunGame(const std::string& script, int limitSeconds, void (*started)(pid_t) = nullptr,
-                const std::string& startedFile = "") {
+                const std::string& startedFile = "", const char* display = nullptr) {
   Outcome outcome;
   const std::string errFile = WorkFolder() + "/game_stderr.txt";
   const pid_t child = fork();
   if (child == 0) {
-    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    if (display != nullptr) {
+      // With a DISPLAY named, SDL's D-Bus start-up keeps a buffer for good: not the game's leak,
+      // and the leak report would take the place of the exit code.
+      setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
+      unsetenv("SDL_VIDEODRIVER");
+      unsetenv("WAYLAND_DISPLAY");
+      if (*display != '\0')
+        setenv("DISPLAY", display, 1);
+      else
+        unsetenv("DISPLAY");
+    } else {
+      setenv("SDL_VIDEODRIVER", "dummy", 1);
+    }
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     setenv("VZ_TEST_SCRIPT", script.c_str(), 1);
     if (!std::freopen(errFile.c_str(), "w", stderr)) _exit(125);
@@ -127,6 +140,21 @@ TEST(EndToEndTest, TheGameShowsTheCautionAndTheLogoAndEscEndsItWithZero) {
 
 // Closing the window (here: SIGTERM, which SDL turns into a quit request like the close button)
 // takes the same road as Esc and ends the program with 0.
+// Started from a terminal without a display (DISPLAY unset, or naming no server) and without
+// SDL_VIDEODRIVER, the game says so and ends at once with 1, holding nothing: the next start
+// ends the same way instead of finding an unseen copy to raise.
+TEST(EndToEndTest, WithoutADisplayTheGameSaysSoAndEnds) {
+  if (access("/dev/dri", F_OK) == 0) GTEST_SKIP() << "this machine has a screen of its own (/dev/dri)";
+  if (access("/tmp/.X11-unix/X97", F_OK) == 0) GTEST_SKIP() << "display :97 exists here";
+  for (const char* display : {"", ":97", ""}) {
+    SCOPED_TRACE(std::string("DISPLAY=") + display);
+    const Outcome outcome = RunGame("", 20, nullptr, "", display);
+    ASSERT_TRUE(outcome.exited) << "the game did not end\n" << outcome.errors;
+    EXPECT_EQ(1, outcome.code) << outcome.errors;
+    EXPECT_NE(std::string::npos, outcome.errors.find("There is no display to show the game on (")) << outcome.errors;
+  }
+}
+
 TEST(EndToEndTest, AQuitRequestFromOutsideEndsTheProgramWithZero) {
   const std::string work = WorkFolder();
   const std::string script = work + "/close_script.txt";

@@ -512,6 +512,7 @@ TEST_F(SdlHostTest, MessageBoxesNeverBlockWithoutADisplay) {
 // The host quits only the parts of SDL it started: the sound device installed beside it keeps
 // running when the host goes first, and goes on its own later.
 TEST(SdlHostShutdownTest, UninstallingTheHostLeavesTheSoundDeviceRunning) {
+  setenv("SDL_VIDEODRIVER", "dummy", 1);
   setenv("SDL_AUDIODRIVER", "dummy", 1);
   ASSERT_TRUE(vz::sdl::InstallAudio());
   ASSERT_TRUE(vz::sdl::InstallHost());

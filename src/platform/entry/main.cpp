@@ -49,13 +49,15 @@ int main(int argc, char** argv) {
   std::string commandLine = CommandLineText(argc, argv);
   std::vector<char> buffer(commandLine.begin(), commandLine.end());
   buffer.push_back('\0');
-  // The window, its events and the screen come from SDL; without it the game still runs, unseen.
-  const bool hosted = vz::sdl::InstallHost();
+  // The window, its events and the screen come from the host. Without a display to show them on
+  // (unless a headless run asked for none) the host has said so, and the game ends before it
+  // starts.
+  if (!vz::sdl::InstallHost()) return 1;
   // Without a sound device DirectSoundCreate fails and the game plays on silently.
   const bool audible = vz::sdl::InstallAudio();
   const int result = WinMain(GetModuleHandleA(nullptr), nullptr, buffer.data(), SW_SHOWDEFAULT);
   // The audio devices close before the host shuts SDL down.
   if (audible) vz::sdl::UninstallAudio();
-  if (hosted) vz::sdl::UninstallHost();
+  vz::sdl::UninstallHost();
   return result;
 }

@@ -533,10 +533,15 @@ void PresentThroughHost(HWND window, const raster::Surface& primary, const RECT*
   if (g_host) g_host->Present(window, primary, source);
 }
 
+// Video drivers that show nothing: a program on them runs, but no one sees it.
+bool ShowsNothing(const char* driver) {
+  return driver != nullptr && (SDL_strcasecmp(driver, "dummy") == 0 || SDL_strcasecmp(driver, "offscreen") == 0);
+}
+
 // A real box only where a display shows it: never with the dummy or offscreen drivers.
 int ShowMessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
   const char* driver = SDL_GetCurrentVideoDriver();
-  if (!g_host || !driver || std::strcmp(driver, "dummy") == 0 || std::strcmp(driver, "offscreen") == 0) return 0;
+  if (!g_host || !driver || ShowsNothing(driver)) return 0;
   std::vector<SDL_MessageBoxButtonData> buttons;
   auto add = [&buttons](int id, const char* label, Uint32 flags) { buttons.push_back({flags, id, label}); };
   const Uint32 enter = SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, escape = SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT;
@@ -567,22 +572,55 @@ int ShowMessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
 // Whether InstallHost started the joystick subsystem (and so UninstallHost quits it).
 bool g_joysticksStarted = false;
 
+// Whether SDL_VIDEODRIVER names the driver.
+bool AskedFor(const char* chosen, const char* driver) {
+  return chosen != nullptr && driver != nullptr && SDL_strcasecmp(chosen, driver) == 0;
+}
+
+// One plain line on standard error: why there is nothing to show the game on, and what to do.
+void SayNoDisplay(const char* why) {
+  std::fprintf(stderr,
+               "There is no display to show the game on (%s). Start it from a desktop session (over ssh, "
+               "with X forwarding: ssh -X), or set SDL_VIDEODRIVER=dummy to run it without a window.\n",
+               why);
+}
+
 }  // namespace
 
 bool InstallHost() {
   if (g_host) return true;
-  // With no display to talk to, go straight to the dummy driver instead of trying each one.
   const char* chosen = std::getenv("SDL_VIDEODRIVER");
-  if ((!chosen || !*chosen) && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) {
-    SDL_SetHint(SDL_HINT_VIDEODRIVER, "dummy");
-  }
+  const bool asked = chosen != nullptr && *chosen != '\0';
+  const char* display = std::getenv("DISPLAY");
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  const bool named = (display != nullptr && *display != '\0') || (wayland != nullptr && *wayland != '\0');
+  // Why nothing can be shown, for the line that says so.
+  auto why = [&](const std::string& detail) {
+    if (!named) return std::string("neither DISPLAY nor WAYLAND_DISPLAY is set");
+    std::string text = "the display ";
+    text += display != nullptr && *display != '\0' ? std::string("DISPLAY=") + display
+                                                   : std::string("WAYLAND_DISPLAY=") + wayland;
+    return text + " cannot be opened: " + detail;
+  };
+  // With no display named, the only screen left to try is the console's own.
+  if (!asked && !named) SDL_SetHint(SDL_HINT_VIDEODRIVER, "kmsdrm");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
-    std::fprintf(stderr, "no display (%s): running without a visible window\n", SDL_GetError());
-    SDL_SetHint(SDL_HINT_VIDEODRIVER, "dummy");
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
-      std::fprintf(stderr, "SDL_Init: %s\n", SDL_GetError());
-      return false;
+    const std::string error = SDL_GetError();
+    if (asked && ShowsNothing(chosen)) {
+      std::fprintf(stderr, "SDL_Init: %s\n", error.c_str());
+    } else {
+      SayNoDisplay(why(error).c_str());
     }
+    return false;
+  }
+  // SDL falls back on a driver that shows nothing when no other works: only one asked for by name
+  // runs so.
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (ShowsNothing(driver) && !AskedFor(chosen, driver)) {
+    const std::string detail = std::string("SDL found only its \"") + driver + "\" video driver, which shows nothing";
+    SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+    SayNoDisplay(why(detail).c_str());
+    return false;
   }
   // Joysticks are read while the window is in the background too, as the game polls them.
   SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");

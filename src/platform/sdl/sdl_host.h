@@ -26,8 +26,11 @@ namespace sdl {
 // without a script.
 //
 // Starts SDL's video, events and joysticks and attaches the host to the window table, the message
-// queue, the presentation and the message box. Without a usable display it falls back to SDL's
-// dummy video driver (nothing is shown). false (and nothing attached) when even that fails.
+// queue, the presentation and the message box. Without a display to show the window on (no
+// DISPLAY or WAYLAND_DISPLAY, one that cannot be reached, or SDL falling back on a driver that
+// shows nothing) it says so in one line on standard error, with what to do, and returns false
+// with nothing attached: the program should end. A driver that shows nothing runs only when
+// SDL_VIDEODRIVER names it ("dummy" for headless runs: the tests, captures and CI).
 bool InstallHost();
 // Detaches the host, closes its window and joysticks and shuts SDL down.
 void UninstallHost();
