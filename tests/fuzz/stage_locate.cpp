@@ -2,16 +2,20 @@
 // a layout file through the file layer; every entry it gives must lie in the field and name a
 // group and an item the stage can use. Then the stage makes the layout's objects as its set-up
 // does, on the headless drawing device with the game's records and pictures (blocks on the grid,
-// balls, gates with their pictures, players); every object must stand inside the field. A few
-// update passes follow, the players walking, going into gates and firing as keys from the
-// input's bytes say, and one draw pass.
+// balls set up and started, gates with their pictures, players); every object must stand wholly
+// inside the field's frame. A few update passes follow, the balls moving and the players walking,
+// going into gates and firing as keys from the input's bytes say, and one draw pass; balls and
+// players must stay inside the field all along.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
+#include "app/App.h"
 #include "app/Input.h"
 #include "app/globals.h"
 #include "core/CharTemplateSet.h"
@@ -105,7 +109,28 @@ bool WriteOneTile(const char* path) {
 // linked into the working folder; no sounds, so nothing is decoded. The wall picture is one tile:
 // every block cuts its picture from the wall on set-up, and the game's whole table of tiles would
 // make each set-up a conversion of 256 x 160 pixels (a block whose tile is missing is still set up
-// and put on the grid, with a blank picture). The layout is written beside the records.
+// and put on the grid, with a blank picture). The explosion's twelve frames are left out too:
+// every ball of a tree puts them on the device at its set-up (its explosion then draws without
+// them). The ball records are the game's with their splits cut off: every ball of a tree cuts its
+// picture from the whole ball sheet at its set-up, so each ball is one set-up, not up to fifteen
+// (the balls' placing and moving are what the layout decides). The layout is written beside the
+// records.
+bool WriteBallsWithoutSplits(const std::filesystem::path& from, const char* to) {
+  std::ifstream in(from, std::ios::binary);
+  std::ofstream out(to, std::ios::binary);
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.rfind("DATA ", 0) == 0) {
+      // ID, NUMBER, SIZE, INIT_ANGLE, ITEM_ID, POINT, WAVE, then DISRUPT_NUM 0.
+      size_t end = 0;
+      for (int field = 0; field < 7 && end != std::string::npos; ++field) end = line.find(',', end + 1);
+      if (end != std::string::npos) line = line.substr(0, end) + ", 0\r";
+    }
+    out << line << "\n";
+  }
+  return in.eof() && static_cast<bool>(out);
+}
+
 bool LinkGameFolder() {
   namespace fs = std::filesystem;
   const fs::path game = VZ_GAME_DIR;
@@ -114,12 +139,14 @@ bool LinkGameFolder() {
     fs::remove_all(folder, error);
     fs::create_directory(folder, error);
   }
-  for (const char* file : {"block.txt", "ball.txt", "item.txt", "stage.txt", "param.txt"}) {
+  for (const char* file : {"block.txt", "item.txt", "stage.txt", "param.txt"}) {
     fs::create_symlink(game / "Data" / file, fs::path("Data") / file, error);
     if (error) return false;
   }
+  if (!WriteBallsWithoutSplits(game / "Data" / "ball.txt", "Data/ball.txt")) return false;
   for (const fs::directory_entry& entry : fs::directory_iterator(game / "Stage", error)) {
-    if (entry.path().filename() == "BgWall.bmp") continue;
+    const std::string name = entry.path().filename().string();
+    if (name == "BgWall.bmp" || name.rfind("EnemyBomb", 0) == 0) continue;
     fs::create_symlink(entry.path(), fs::path("Stage") / entry.path().filename(), error);
     if (error) return false;
   }
@@ -133,8 +160,10 @@ struct Game {
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     PrepareFuzzRun(nullptr);
     if (!LinkGameFolder()) std::abort();
+    // The game's own set-up of the device: its view, projection, light and render states, so that
+    // everything is drawn where and as the game draws it.
     CGraphicsDevice* graphics = CGraphicsDevice::GetInstance();
-    if (!graphics->Screen(nullptr, 640, 480, 16, FALSE)) std::abort();
+    if (!graphics->Screen(nullptr, 640, 480, 16, FALSE) || !InitDirect3D(nullptr)) std::abort();
     device = graphics->GetDevice();
     back = graphics->GetBackSurface();
     if (device == nullptr || back == nullptr) std::abort();
@@ -155,13 +184,46 @@ Game& TheGame() {
   return *game;
 }
 
-bool InField(float x, float y) {
-  return std::isfinite(x) && std::isfinite(y) && x >= 0.0f && x <= 640.0f && y >= -384.0f && y <= 384.0f;
+// The field inside its frame, in screen pixels.
+const RECT kPlay = CStage::GetPlayRect();
+
+bool Finite(const D3DVECTOR& v) { return std::isfinite(v.x) && std::isfinite(v.y); }
+
+// A ball in play stands inside the frame by its radius (its bounce test rounds to whole pixels:
+// within one more on the right and at the bottom).
+void CheckBall(CBall* ball) {
+  if (!ball->IsInPlay()) {
+    for (CBall* child : ball->GetChildren()) CheckBall(child);
+    return;
+  }
+  const D3DVECTOR p = ball->GetPosition();
+  const float r = ball->GetRadius();
+  if (!Finite(p)) __builtin_trap();
+  if (p.x - r < kPlay.left || p.x + r > kPlay.right + 1 || -p.y - r < kPlay.top || -p.y + r > kPlay.bottom + 1) {
+    std::fprintf(stderr, "ball %d (radius %g) out of the field at %g, %g, started at %d, %d\n", ball->GetID(),
+                 static_cast<double>(r), static_cast<double>(p.x), static_cast<double>(-p.y), ball->GetStartX(),
+                 ball->GetStartY());
+    __builtin_trap();
+  }
 }
 
-// The stage's objects of the layout, made as its set-up makes them. The balls are made and placed
-// but not set up: their set-up draws each node's explosion once, about half a second a ball tree
-// under the sanitizers, and stands apart from the layout.
+// A player in play stands inside the frame: the rectangle that walls stop between the side walls,
+// the whole body between the ceiling and the floor. A knocked player flies out of the field.
+void CheckPlayer(const CPlayer* player) {
+  if (!Finite(player->GetPosition())) __builtin_trap();
+  if (player->IsOut() || player->GetState() == CPlayer::STATE_KNOCKED ||
+      player->GetState() == CPlayer::STATE_KNOCKED_DOWN)
+    return;
+  const RECT narrow = player->GetNarrowRect(), body = player->GetRect();
+  if (narrow.left < kPlay.left || narrow.right > kPlay.right || body.top < kPlay.top || body.bottom > kPlay.bottom)
+    __builtin_trap();
+}
+
+bool InsideFrame(const RECT& r) {
+  return r.left >= kPlay.left && r.right <= kPlay.right && r.top >= kPlay.top && r.bottom <= kPlay.bottom;
+}
+
+// The stage's objects of the layout, made as its set-up makes them.
 void Build(Game& game) {
   CStage& stage = game.stage;
   g_playerRecords[0] = PlayerRecord{0, 3, 0};
@@ -170,24 +232,29 @@ void Build(Game& game) {
   CBlockSet* blocks = CBlockSet::GetInstance();
   blocks->SetupAll(game.device);
   blocks->BuildGroups();
+  stage.SetupBalls(game.device);
   stage.SetupGates(game.device);
   stage.SetupPlayers(game.device);
 
-  // Objects stand inside the field.
-  for (CBall* ball : stage.GetBalls()) {
-    if (!InField(ball->GetPosition().x, ball->GetPosition().y)) __builtin_trap();
-  }
+  // Every object stands wholly inside the frame: balls by their radius, players by their whole
+  // body at the start, gates by their pictures.
+  for (CBall* ball : stage.GetBalls()) CheckBall(ball);
   for (CPlayer* player : stage.GetPlayers()) {
     const D3DVECTOR& start = player->GetStartPosition();
-    if (!InField(start.x, start.y)) __builtin_trap();
+    if (!Finite(start)) __builtin_trap();
+    const RECT body = {
+        static_cast<LONG>(start.x) - CPlayer::BODY_WIDTH / 2, static_cast<LONG>(-start.y) - CPlayer::BODY_HEIGHT / 2,
+        static_cast<LONG>(start.x) + CPlayer::BODY_WIDTH / 2, static_cast<LONG>(-start.y) + CPlayer::BODY_HEIGHT / 2};
+    if (!InsideFrame(body)) __builtin_trap();
+    CheckPlayer(player);
   }
   for (int slot = 0; slot < CGate::SLOT_COUNT; ++slot) {
     for (int member = 0; member < 2; ++member) {
       const CGate* gate = stage.GetGate(slot, member);
       if (gate == nullptr) continue;
-      int x = 0, y = 0;
-      gate->GetCell(&x, &y);
-      if (x < 0 || x >= CStageLocate::FIELD_WIDTH || y < 0 || y >= CStageLocate::FIELD_HEIGHT) __builtin_trap();
+      RECT picture;
+      gate->GetPictureRect(&picture);
+      if (!InsideFrame(picture)) __builtin_trap();
     }
   }
 }
@@ -228,6 +295,8 @@ void Play(Game& game, uint64_t pattern) {
     CRenderSet<CWire>::GetInstance()->ExecuteAll(game.back, game.device);
     CRenderSet<CBlock>::GetInstance()->ExecuteAll(game.back, game.device);
     CRenderSet<CItem>::GetInstance()->ExecuteAll(game.back, game.device);
+    CRenderSet<CBall>::GetInstance()->ExecuteAll(game.back, game.device);
+    if (g_isUpdatePhase) game.stage.KeepBallsInField();
     CRenderSet<CPlayer>::GetInstance()->ExecuteAll(game.back, game.device);
     CRenderSet<CFrameEffect>::GetInstance()->ExecuteAll(game.back, game.device);
     DrawAllEffects(game.device);
@@ -241,9 +310,8 @@ void Play(Game& game, uint64_t pattern) {
     UpdateAllEffects();
     stage.UpdateGates();
     pass();
-    for (CPlayer* player : stage.GetPlayers()) {
-      if (!std::isfinite(player->GetPosition().x) || !std::isfinite(player->GetPosition().y)) __builtin_trap();
-    }
+    for (CBall* ball : stage.GetBalls()) CheckBall(ball);
+    for (CPlayer* player : stage.GetPlayers()) CheckPlayer(player);
   }
   g_isUpdatePhase = 0;
   stage.DrawGates(game.back);
