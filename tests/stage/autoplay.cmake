@@ -2,10 +2,7 @@
 foreach(_t autoplay replay)
   vz_add_test(stage_${_t}_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_${_t}.cpp
               LIBS vz_app vz_sound LABELS stage autoplay)
-  target_include_directories(stage_${_t}_test PRIVATE ${PROJECT_SOURCE_DIR}/tests/graphics
-                             ${PROJECT_SOURCE_DIR}/tests/scenes)
-  target_compile_definitions(stage_${_t}_test PRIVATE VZ_GAME_DIR="${VZ_GAME_DIR}")
-  add_dependencies(stage_${_t}_test game_content)
+  vz_use_game_folder(stage_${_t}_test)
 endforeach()
 # The real program from the caution screen into stage 1 by keys only.
 vz_add_test(stage_play_end_to_end_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_play_end_to_end.cpp LIBS vz_app

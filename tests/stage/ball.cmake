@@ -5,8 +5,5 @@ foreach(_t ball wire ring player item cockpit)
   vz_add_test(stage_${_t}_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_${_t}.cpp
               LIBS vz_stage
               LABELS stage)
-  target_include_directories(stage_${_t}_test PRIVATE ${PROJECT_SOURCE_DIR}/tests/graphics
-                             ${PROJECT_SOURCE_DIR}/tests/scenes)
-  target_compile_definitions(stage_${_t}_test PRIVATE VZ_GAME_DIR="${VZ_GAME_DIR}")
-  add_dependencies(stage_${_t}_test game_content)
+  vz_use_game_folder(stage_${_t}_test)
 endforeach()

@@ -17,9 +17,4 @@ endforeach()
 # The field of every stage of the game, through the whole stage.
 vz_add_test(stage_field_stages_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_field_stages.cpp
             LIBS vz_stage LABELS stage content)
-target_include_directories(stage_field_stages_test PRIVATE ${PROJECT_SOURCE_DIR}/tests/graphics
-                           ${PROJECT_SOURCE_DIR}/tests/scenes)
-target_compile_definitions(stage_field_stages_test PRIVATE VZ_GAME_DIR="${VZ_GAME_DIR}")
-if(TARGET game_content)
-  add_dependencies(stage_field_stages_test game_content)
-endif()
+vz_use_game_folder(stage_field_stages_test)

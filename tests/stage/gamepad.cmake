@@ -3,7 +3,5 @@
 find_package(SDL2 REQUIRED)
 vz_add_test(stage_gamepad_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_gamepad.cpp
             LIBS vz_app vz_sound vz_sdl_host SDL2::SDL2 LABELS stage)
-target_include_directories(stage_gamepad_test PRIVATE ${PROJECT_SOURCE_DIR}/tests/graphics
-                           ${PROJECT_SOURCE_DIR}/tests/scenes ${PROJECT_SOURCE_DIR}/src/platform/sdl)
-target_compile_definitions(stage_gamepad_test PRIVATE VZ_GAME_DIR="${VZ_GAME_DIR}")
-add_dependencies(stage_gamepad_test game_content)
+vz_use_game_folder(stage_gamepad_test)
+target_include_directories(stage_gamepad_test PRIVATE ${PROJECT_SOURCE_DIR}/src/platform/sdl)
