@@ -316,7 +316,9 @@ void CStageLocate::ReadGridLine(const char* line, const char* name) {
   // Rows 01 (bottom) to 20 (top) are the grid's rows 21 up to 2; any other number would write
   // outside the row lists, or into the frame's rows.
   if (number < FIRST_ROW_NUMBER || number > LAST_ROW_NUMBER) {
-    DebugPrint("ERROR 14 : 行番号 %02d は範囲外です (01 - 20) [%s]\n", number, TrimRight(line).c_str());
+    if (FirstReport(SAID_ROW_NUMBER)) {
+      DebugPrint("ERROR 14 : 行番号 %02d は範囲外です (01 - 20) [%s]\n", number, TrimRight(line).c_str());
+    }
     return;
   }
   const int row = 22 - number;

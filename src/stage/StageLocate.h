@@ -119,15 +119,16 @@ class CStageLocate {
   enum { LINE_BALL, LINE_1P, LINE_2P, LINE_GATE, LINE_TIME, LINE_DOUBLE_WIRE, LINE_SPEED_UP, LINE_KIND_COUNT };
   // What a line can make the reader say, each at most once a file read (bits of m_nSaid): a line
   // too long, a line of too few values (by line kind), a position outside the grid (by line kind
-  // and axis), a TIME outside the clock's range.
+  // and axis), a TIME outside the clock's range, a grid row number outside 01-20.
   enum {
     SAID_LONG_LINE = 0,
     SAID_DEFINITION = 1,
     SAID_X = SAID_DEFINITION + LINE_KIND_COUNT,
     SAID_Y = SAID_X + LINE_TIME,
     SAID_TIME = SAID_Y + LINE_TIME,
+    SAID_ROW_NUMBER,
   };
-  static_assert(SAID_TIME < 32, "one bit a report");
+  static_assert(SAID_ROW_NUMBER < 32, "one bit a report");
 
   // Reads a layout's text: the object pass, then the grid pass over the text again.
   int Read(const char* data, size_t size, const char* name);

@@ -450,13 +450,14 @@ TEST_F(StageLocateTest, AGreatManyLinesFillOnlyWhatTheFieldHolds) {
 TEST_F(StageLocateTest, LinesPastTheBoundAreNotReadAndEachReportIsSaidOnceAFile) {
   const int n = 200000;
   std::vector<std::string> lines;
-  lines.reserve(5 * 1000 + n);
+  lines.reserve(6 * 1000 + n);
   for (int i = 0; i < 1000; ++i) {
     lines.push_back("#1P " + std::to_string(40 + i) + ", -" + std::to_string(i));  // positions outside
     lines.push_back("#GateB1 " + std::to_string(i));                               // one value only
     lines.push_back("#TIME " + std::to_string(1000 + i));                          // more than 9:59
     lines.push_back(std::string(3100 + i, '/'));                                   // too long
     lines.push_back("#2P 5 " + std::string(3100, ' '));                            // too long too
+    lines.push_back("#" + std::to_string(21 + i % 79) + ": R1");                   // no such row
   }
   for (int i = 0; i < n; ++i) lines.push_back("#BallB2 " + std::to_string(i % 100) + ", 99");
   const std::string text = Layout(lines);
@@ -474,10 +475,11 @@ TEST_F(StageLocateTest, LinesPastTheBoundAreNotReadAndEachReportIsSaidOnceAFile)
       "ERROR 13 : オブジェクトの定義でエラーが発生しました [(2) #GateB1 0]",
       "Lots.txt の 3 行目 #TIME = 1000 は 0 〜 599 の外です。599 を使います",
       "行が長すぎるため読み飛ばしました : Lots.txt (4)",
-      "Lots.txt : #1P は 256 個までです。1281 行目から後の #1P は読みません",
-      "Lots.txt の 5001 行目 #BallB2 の y = 99 は 1 〜 20 の外です。20 を使います",
-      "Lots.txt の 5037 行目 #BallB2 の x = 36 は 0 〜 35 の外です。35 を使います",
-      "Lots.txt : #Ball は 256 個までです。5257 行目から後の #Ball は読みません",
+      "ERROR 14 : 行番号 21 は範囲外です (01 - 20) [#21: R1]",
+      "Lots.txt : #1P は 256 個までです。1537 行目から後の #1P は読みません",
+      "Lots.txt の 6001 行目 #BallB2 の y = 99 は 1 〜 20 の外です。20 を使います",
+      "Lots.txt の 6037 行目 #BallB2 の x = 36 は 0 〜 35 の外です。35 を使います",
+      "Lots.txt : #Ball は 256 個までです。6257 行目から後の #Ball は読みません",
   };
   std::string rest = Captured();
   for (const char* report : once) {
