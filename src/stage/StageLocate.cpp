@@ -96,11 +96,11 @@ void CStageLocate::Clear() {
 }
 
 int CStageLocate::Load(const char* fileName) {
-  Clear();
-  m_strName = NameOf(fileName);
   CPackFileHolder file;
   if (fileName == nullptr || !pack_fopen(&file, fileName)) {
     DebugPrint("%s の読み込みに失敗しました\n", fileName != nullptr ? fileName : "(null)");
+    Clear();
+    m_strName = NameOf(fileName);
     return 0;
   }
   // The file's data goes to the one reader of lines as it is, which counts every line of the file
@@ -180,12 +180,12 @@ bool CStageLocate::FirstReport(int report) {
   return true;
 }
 
-int CStageLocate::ReadPosition(const std::string& text, int low, int high, int line, int report, int lineNumber,
-                               const char* name, const char* keyword, const char* what) {
+int CStageLocate::ReadBoundedValue(const std::string& text, int low, int high, int report, int lineNumber,
+                                   const char* name, const char* keyword, const char* what) {
   const int value = ParamTextToInt(text);
   if (value >= low && value <= high) return value;
-  // Said at the first value outside of the kind of line; the others are brought in silently.
-  if (!FirstReport(report + line)) return value < low ? low : high;
+  // Said at the first value outside of the report's kind; the others are brought in silently.
+  if (!FirstReport(report)) return value < low ? low : high;
   return BoundDataInt(value, low, high, name, ValueEntry(lineNumber, keyword, what));
 }
 
@@ -239,8 +239,8 @@ void CStageLocate::ReadObjectLine(const char* line, int lineNumber, const char* 
   switch (kind) {
     case LINE_TIME:
       // Seconds the stage clock can show; below 0 is as 0, no time of the layout's own.
-      m_nTime = ReadPosition(values[0], 0, CPlacedPopNumber::MAX_SECONDS, 0, SAID_TIME, lineNumber, name,
-                             keyword.c_str(), nullptr);
+      m_nTime = ReadBoundedValue(values[0], 0, CPlacedPopNumber::MAX_SECONDS, SAID_TIME, lineNumber, name,
+                                 keyword.c_str(), nullptr);
       return;
     case LINE_DOUBLE_WIRE: AddItemCode(m_DoubleWireCodes, values[0], "DoubleWire", name); return;
     case LINE_SPEED_UP: AddItemCode(m_SpeedUpCodes, values[0], "SpeedUp", name); return;
@@ -250,8 +250,10 @@ void CStageLocate::ReadObjectLine(const char* line, int lineNumber, const char* 
   // Balls, players and gates stand on a cell of the grid, whatever number the line gives.
   CLocateEntry entry;
   entry.nKind = objectKind;
-  entry.nX = ReadPosition(values[0], OBJECT_X_MIN, OBJECT_X_MAX, kind, SAID_X, lineNumber, name, keyword.c_str(), "x");
-  entry.nY = ReadPosition(values[1], OBJECT_Y_MIN, OBJECT_Y_MAX, kind, SAID_Y, lineNumber, name, keyword.c_str(), "y");
+  entry.nX = ReadBoundedValue(values[0], OBJECT_X_MIN, OBJECT_X_MAX, SAID_X + kind, lineNumber, name, keyword.c_str(),
+                              "x");
+  entry.nY = ReadBoundedValue(values[1], OBJECT_Y_MIN, OBJECT_Y_MAX, SAID_Y + kind, lineNumber, name, keyword.c_str(),
+                              "y");
   if (kind == LINE_BALL) {
     entry.nID = MakeBallID(keyword, entry.nX);
   } else if (kind == LINE_GATE) {

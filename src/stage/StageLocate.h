@@ -115,8 +115,9 @@ class CStageLocate {
   static int MakeBlockID(const std::string& code, int sides);
 
  private:
-  // The kinds of object line, by keyword.
+  // The kinds of object line, by keyword: first the four that place an object.
   enum { LINE_BALL, LINE_1P, LINE_2P, LINE_GATE, LINE_TIME, LINE_DOUBLE_WIRE, LINE_SPEED_UP, LINE_KIND_COUNT };
+  enum { OBJECT_LINE_KINDS = LINE_TIME };
   // What a line can make the reader say, each at most once a file read (bits of m_nSaid): a line
   // too long, a line of too few values (by line kind), a position outside the grid (by line kind
   // and axis), a TIME outside the clock's range, a grid row number outside 01-20.
@@ -124,8 +125,8 @@ class CStageLocate {
     SAID_LONG_LINE = 0,
     SAID_DEFINITION = 1,
     SAID_X = SAID_DEFINITION + LINE_KIND_COUNT,
-    SAID_Y = SAID_X + LINE_TIME,
-    SAID_TIME = SAID_Y + LINE_TIME,
+    SAID_Y = SAID_X + OBJECT_LINE_KINDS,
+    SAID_TIME = SAID_Y + OBJECT_LINE_KINDS,
     SAID_ROW_NUMBER,
   };
   static_assert(SAID_ROW_NUMBER < 32, "one bit a report");
@@ -139,10 +140,10 @@ class CStageLocate {
   // true the first time the report is made in this file read.
   bool FirstReport(int report);
   // A value of an object line as a decimal integer (a number beyond the int range gives the
-  // nearest int, text without a number 0), brought into [low, high]. The first value outside of
-  // the report and line kind is reported once with the file, line, keyword and value.
-  int ReadPosition(const std::string& text, int low, int high, int line, int report, int lineNumber, const char* name,
-                   const char* keyword, const char* what);
+  // nearest int, text without a number 0), brought into [low, high]. The first value outside that
+  // the report (a SAID_* bit) covers is reported once with the file, line, keyword and value.
+  int ReadBoundedValue(const std::string& text, int low, int high, int report, int lineNumber, const char* name,
+                       const char* keyword, const char* what);
 
   CLocateName* FindName(int x, int y);
   // One line of each pass; lineNumber counts every line read, from 1; name is the file's, for
